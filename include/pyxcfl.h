@@ -1,0 +1,12 @@
+/*
+ * libpyxcfl: the support library of the server-management suite. Includes every family.
+ */
+#ifndef PYXCFL_H
+#define PYXCFL_H
+
+#include "pyxcfl/types.h"
+#include "pyxcfl/frame.h"
+#include "pyxcfl/registry.h"
+#include "pyxcfl/safecrt.h"
+
+#endif /* PYXCFL_H */

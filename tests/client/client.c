@@ -1,0 +1,36 @@
+/* A client program of the suite: C99, built against the installed headers only. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <pyxcfl.h>
+
+static int failures;
+
+static void expect(int ok, const char *what) {
+  if (!ok) {
+    fprintf(stderr, "client: %s failed\n", what);
+    ++failures;
+  }
+}
+
+int main(int argc, char **argv) {
+  char buffer[8];
+  astring *value;
+  const char *registry = argc > 1 ? argv[1] : "/nonexistent/ztreg.cfg";
+
+  expect(SUPTMiscGetMajorVersion() == 7 && SUPTMiscGetMinorVersion() == 1, "version");
+  expect(strcpy_s(buffer, sizeof buffer, "abc") == 0 && strcmp(buffer, "abc") == 0, "strcpy_s");
+  expect(strcpy_s(buffer, 3, "abc") == 34, "strcpy_s range");
+  expect(p_gZTRegPathFileName == NULL, "registry path starts null");
+  expect(strcmp(p_gZTRegPFNames[0], "/opt/volmar/quorvane/etc/ztreg.cfg") == 0, "candidates");
+
+  value = SUPTMiscIPCGetConfigUTF8Value(registry, "basekit.vardatapath", "/var/fallback");
+  expect(value != NULL, "registry read");
+  if (value != NULL) {
+    printf("basekit.vardatapath=%s\n", value);
+    free(value);
+  }
+  if (failures == 0) printf("client: ok\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,54 @@
+// pyxcfl: the suite administrator's tool for the library's files and objects.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tool.h"
+
+namespace pyxcfl_tool {
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const Options&, const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"registry", RunRegistry},
+    {"version", RunVersion},
+};
+
+constexpr char kUsage[] =
+    "usage: pyxcfl [--root DIR] COMMAND ...\n"
+    "  registry get KEY [--default TEXT]   print a value of the product registry\n"
+    "  version                             print the library's version\n";
+
+}  // namespace
+}  // namespace pyxcfl_tool
+
+int main(int argc, char** argv) {
+  using namespace pyxcfl_tool;
+  Options options;
+  int i = 1;
+  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+    if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+      options.root = argv[++i];
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (i == argc) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  Args args(argv + i + 1, argv + argc);
+  for (const Command& command : kCommands) {
+    if (std::strcmp(argv[i], command.name) == 0) return command.run(options, args);
+  }
+  std::fprintf(stderr, "pyxcfl: unknown command '%s'\n%s", argv[i], kUsage);
+  return 2;
+}

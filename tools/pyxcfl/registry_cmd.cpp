@@ -1,0 +1,30 @@
+// pyxcfl registry get KEY [--default TEXT]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tool.h"
+
+namespace pyxcfl_tool {
+
+int RunRegistry(const Options& options, const Args& args) {
+  if (args.size() < 2 || args[0] != "get") return Usage("registry needs: get KEY [--default TEXT]");
+  const std::string& key = args[1];
+  const char* fallback = nullptr;
+  if (args.size() == 4 && args[2] == "--default") {
+    fallback = args[3].c_str();
+  } else if (args.size() != 2) {
+    return Usage("registry get takes KEY [--default TEXT]");
+  }
+  const char* registry = SelectRegistry(options);
+  if (registry == nullptr && fallback == nullptr) {
+    return Fail(SUPT_STATUS_NOT_FOUND, "no product registry file");
+  }
+  astring* value = SUPTMiscIPCGetConfigUTF8Value(registry, key.c_str(), fallback);
+  if (value == nullptr) return Fail(SUPT_STATUS_NOT_FOUND, "registry key '" + key + "'");
+  std::printf("%s\n", value);
+  std::free(value);
+  return 0;
+}
+
+}  // namespace pyxcfl_tool

@@ -1,0 +1,35 @@
+// The pyxcfl administrator's tool: shared pieces of its commands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pyxcfl.h"
+
+namespace pyxcfl_tool {
+
+// Options that come before the command.
+struct Options {
+  std::string root;  // stands in for the host's root directory when not empty
+};
+
+using Args = std::vector<std::string>;
+
+// Each command returns the process's exit status.
+int RunRegistry(const Options& options, const Args& args);
+int RunVersion(const Options& options, const Args& args);
+
+// The SUPT_STATUS_ name of a status code.
+const char* StatusName(SUPT_STATUS status);
+
+// Reports a failed status on stderr with its name and returns the exit status for it.
+int Fail(SUPT_STATUS status, const std::string& what);
+
+// Reports a wrong command line on stderr and returns the exit status for it.
+int Usage(const std::string& what);
+
+// Points the registry candidates into the sandbox root and picks the registry file in use.
+// Returns the path in use, or null when no candidate exists.
+const char* SelectRegistry(const Options& options);
+
+}  // namespace pyxcfl_tool
