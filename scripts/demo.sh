@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The library at work: builds the i386 library and the pyxcfl tool, makes a sandbox host under
+# build/demo with a product registry naming directories inside it, and walks through a short
+# scenario with the tool. Touches nothing outside the build directory.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/setup.sh"
+
+preset=i386
+echo "== building the $preset library and the pyxcfl tool"
+cmake --preset "$preset" > /dev/null
+cmake --build --preset "$preset" -j "$(nproc)" --target pyxcfl-tool > /dev/null
+tool=$root/build/$preset/tools/pyxcfl/pyxcfl
+
+host=$root/build/demo/host
+rm -rf "$host"
+mkdir -p "$host/etc" "$host/var/quorvane/.ipc" "$host/opt/vand/log"
+cat > "$host/etc/ztreg.cfg" <<REG
+; product registry of the demo host
+basekit.vardatapath=$host/var/quorvane
+  vand.installpath=$host/opt/vand/
+vand.logpath=$host/opt/vand/log
+# a line with a blank before '=' defines the key "vand.configpath ", not "vand.configpath"
+vand.configpath = $host/etc
+REG
+
+step() {
+  echo
+  echo "\$ pyxcfl $*"
+  "$tool" "$@" 2>&1 || echo "(exit status $?)"
+}
+
+echo "== demo host: $host"
+step version
+step --root "$host" registry get basekit.vardatapath
+step --root "$host" registry get vand.installpath
+step --root "$host" registry get vand.logpath
+step --root "$host" registry get vand.configpath
+step --root "$host" registry get vand.configpath --default /etc/volmar
+step --root "$host" registry get tavi.vardatapath
+echo
+echo "== demo done"
