@@ -27,6 +27,16 @@ compare() {
 compare headers library
 compare headers lists
 
+# The library's calls to its own functions bind inside it: none goes through the PLT, where a
+# same-named function of libc or of a client could take its place.
+readelf -rW "$lib" | awk '/JUMP_SLOT/ { sub(/@.*/, "", $5); print $5 }' | sort -u > "$work/plt"
+comm -12 "$work/plt" "$work/library" > "$work/self-calls"
+if [ -s "$work/self-calls" ]; then
+  echo "export check: the library calls its own functions through the PLT:"
+  cat "$work/self-calls"
+  status=1
+fi
+
 # Every export is one of the names the suite's programs know.
 shared=${PYXCFL_EXPORTS_TSV:-$(dirname "$0")/../../shared/exports.tsv}
 if [ -f "$shared" ]; then
