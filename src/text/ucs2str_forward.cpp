@@ -9,7 +9,9 @@ u32 UCS2Strlen(const ustring* s) { return Uni_strlen(s); }
 ustring* UCS2Strcpy(ustring* dst, const ustring* src) { return Uni_strcpy(dst, src); }
 
 // The capacity of the _s forms is accepted for the callers' sake and not consulted.
-ustring* UCS2Strcpy_s(ustring* dst, u32 /*size*/, const ustring* src) { return Uni_strcpy(dst, src); }
+ustring* UCS2Strcpy_s(ustring* dst, u32 /*size*/, const ustring* src) {
+  return Uni_strcpy(dst, src);
+}
 
 ustring* UCS2Strncpy(ustring* dst, const ustring* src, u32 n) { return Uni_strncpy(dst, src, n); }
 
@@ -19,7 +21,9 @@ ustring* UCS2Strncpy_s(ustring* dst, u32 /*size*/, const ustring* src, u32 n) {
 
 ustring* UCS2Strcat(ustring* dst, const ustring* src) { return Uni_strcat(dst, src); }
 
-ustring* UCS2Strcat_s(ustring* dst, u32 /*size*/, const ustring* src) { return Uni_strcat(dst, src); }
+ustring* UCS2Strcat_s(ustring* dst, u32 /*size*/, const ustring* src) {
+  return Uni_strcat(dst, src);
+}
 
 ustring* UCS2Strncat(ustring* dst, const ustring* src, u32 n) { return Uni_strncat(dst, src, n); }
 

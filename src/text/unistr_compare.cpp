@@ -7,7 +7,9 @@ namespace {
 s32 Difference(ustring a, ustring b) { return static_cast<s32>(a) - static_cast<s32>(b); }
 
 // Only ASCII letters fold; everything else, Latin-1 letters included, compares as it is.
-ustring FoldToUpper(ustring u) { return (u >= 'a' && u <= 'z') ? static_cast<ustring>(u - 0x20) : u; }
+ustring FoldToUpper(ustring u) {
+  return (u >= u'a' && u <= u'z') ? static_cast<ustring>(u - 0x20) : u;
+}
 
 }  // namespace
 }  // namespace pyxcfl

@@ -5,7 +5,6 @@
 
 extern "C" {
 
-// The length is taken first so that a zero fill still covers every unit of the text.
 ustring* Uni_strset(ustring* s, ustring c) {
   std::fill_n(s, Uni_strlen(s), c);
   return s;

@@ -4,7 +4,6 @@
 namespace pyxcfl {
 namespace {
 
-// A set's terminator is not a member: a text's own terminator must never match it.
 bool InSet(const ustring* set, ustring u) {
   for (; *set != 0; ++set) {
     if (*set == u) return true;
@@ -12,7 +11,8 @@ bool InSet(const ustring* set, ustring u) {
   return false;
 }
 
-// Length of the leading run of s whose membership in set equals wanted.
+// Length of the leading run of s whose membership in set equals wanted. The terminator of s
+// ends every run, so an empty set gives a run of all of s or of nothing.
 u32 RunLength(const ustring* s, const ustring* set, bool wanted) {
   u32 n = 0;
   while (s[n] != 0 && InSet(set, s[n]) == wanted) ++n;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cctype>
+#include <clocale>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -89,9 +89,9 @@ TEST(UniCountedCopy, StopsAtCountOrTerminatorWithoutZeroFill) {
     std::u16string_view expected;  // the whole 6-unit destination
   };
   const Case cases[] = {
-      {u"abcde", 2, u"ab~~~~"},      // n runs out first: no terminator
+      {u"abcde", 2, u"ab~~~~"},  // n runs out first: no terminator
       {u"abcde", 5, u"abcde~"},
-      {u"ab", 5, Lit(u"ab\0~~~")},        // terminator copied, nothing after it
+      {u"ab", 5, Lit(u"ab\0~~~")},  // terminator copied, nothing after it
       {u"ab", 3, Lit(u"ab\0~~~")},
       {u"ab", 0, u"~~~~~~"},
       {u"", 4, Lit(u"\0~~~~~")},
@@ -147,7 +147,7 @@ TEST(UniCountedAppend, TerminatesAfterCountButLeavesZeroCountAlone) {
   const Case cases[] = {
       {u"cdefg", 2, Lit(u"abcd\0~~~")},  // n units, then a terminator
       {u"cd", 2, Lit(u"abcd\0~~~")},
-      {u"cd", 5, Lit(u"abcd\0~~~")},     // stops after the copied terminator
+      {u"cd", 5, Lit(u"abcd\0~~~")},  // stops after the copied terminator
       {u"", 3, Lit(u"ab\0~~~~~")},
       {u"cdefg", 0, Lit(u"ab\0~~~~~")},
   };
@@ -216,10 +216,10 @@ TEST(UniCompare, CaseInsensitiveFoldsOnlyAsciiLettersToUpperCase) {
   const Case cases[] = {
       {u"abc", u"ABD", 2, 0},
       {u"abc", u"ABD", 3, 'C' - 'D'},
-      {u"_", u"a", 1, '_' - 'A'},        // positive: a folds to A, below the underscore
+      {u"_", u"a", 1, '_' - 'A'},  // positive: a folds to A, below the underscore
       {u"a", u"[", 1, 'A' - '['},
       {u"Zz", u"zZ", 2, 0},
-      {u"abc", u"abc", 100, 0},          // stops at the terminator, reads nothing past it
+      {u"abc", u"abc", 100, 0},  // stops at the terminator, reads nothing past it
       {u"ab", u"abc", 5, -'C'},
       {u"abc", u"ab", 5, 'C'},
       {u"\x00E0", u"\x00C0", 1, 0xE0 - 0xC0},  // Latin-1 letters do not fold
@@ -385,7 +385,8 @@ TEST(UniFill, SetStopsAtTerminatorAndCountedSetIgnoresIt) {
 
 TEST(UniReverse, ReversesUnitsBeforeTheTerminator) {
   const std::pair<std::u16string_view, std::u16string_view> cases[] = {
-      {u"", u""}, {u"a", u"a"}, {u"ab", u"ba"}, {u"abc", u"cba"}, {u"\x0001\xFFFF", u"\xFFFF\x0001"}};
+      {u"", u""},       {u"a", u"a"},     {u"ab", u"ba"},
+      {u"abc", u"cba"}, {u"\x0001\xFFFF", u"\xFFFF\x0001"}};
   for (auto rev : {Uni_strrev, UCS2Strrev}) {
     for (const auto& [in, out] : cases) {
       Units s = Text(in, 1);
