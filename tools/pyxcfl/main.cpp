@@ -14,12 +14,14 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"md5key", RunMd5Key},
     {"registry", RunRegistry},
     {"version", RunVersion},
 };
 
 constexpr char kUsage[] =
     "usage: pyxcfl [--root DIR] COMMAND ...\n"
+    "  md5key TEXT                         print the MD5 key string of TEXT\n"
     "  registry get KEY [--default TEXT]   print a value of the product registry\n"
     "  version                             print the library's version\n";
 

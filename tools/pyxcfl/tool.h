@@ -16,6 +16,7 @@ struct Options {
 using Args = std::vector<std::string>;
 
 // Each command returns the process's exit status.
+int RunMd5Key(const Options& options, const Args& args);
 int RunRegistry(const Options& options, const Args& args);
 int RunVersion(const Options& options, const Args& args);
 
