@@ -33,6 +33,7 @@ step() {
 
 echo "== demo host: $host"
 step version
+step md5key jobs
 step --root "$host" registry get basekit.vardatapath
 step --root "$host" registry get vand.installpath
 step --root "$host" registry get vand.logpath

@@ -27,6 +27,8 @@ expect missing 1 "*SUPT_STATUS_NOT_FOUND*" --root "$work" registry get missing
 expect no-registry 1 "*no product registry file*SUPT_STATUS_NOT_FOUND*" --root "$work/none" registry get k
 expect no-registry-default 0 "d" --root "$work/none" registry get k --default d
 expect version 0 "libpyxcfl 7.1.0" version
+expect md5key 0 "6241EE6331A54BBEA95D2C52D61D6B83" md5key jobs
+expect md5key-usage 2 "*" md5key
 expect usage 2 "*registry needs*" registry
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"
