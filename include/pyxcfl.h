@@ -7,6 +7,7 @@
 #include "pyxcfl/types.h"
 #include "pyxcfl/frame.h"
 #include "pyxcfl/md5.h"
+#include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
 #include "pyxcfl/unistr.h"
