@@ -14,7 +14,7 @@ MutexRecord* AllocMutexRecord(const astring* name) {
   if (mutex == nullptr) return nullptr;
   mutex->pLocalMutex = nullptr;
   mutex->lockType = kMutexReadLock;
-  mutex->fdOpenerPid = 0;
+  mutex->fdForkGeneration = 0;
   if (name != nullptr) {
     mutex->fd = -1;
   } else {

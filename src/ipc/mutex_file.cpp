@@ -1,7 +1,10 @@
 // The lock file of a named mutex and the record lock on it.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "ipc/mutex_record.h"
 #include "ipc/polling_wait.h"
@@ -10,6 +13,22 @@
 
 namespace pyxcfl {
 namespace {
+
+// Counts the forks this process descends from, so that a handle can tell a descriptor it
+// inherited from one it opened without asking the kernel for the process id on every lock.
+std::atomic<u32> gForkGeneration{1};
+pthread_once_t gForkCounting = PTHREAD_ONCE_INIT;
+
+void CountFork() { gForkGeneration.fetch_add(1, std::memory_order_relaxed); }
+void StartCountingForks() { ::pthread_atfork(nullptr, nullptr, CountFork); }
+
+// Counting starts before the first descriptor's generation is noted, so a fork after any
+// noted generation is always counted.
+u32 ForkGeneration() { return gForkGeneration.load(std::memory_order_relaxed); }
+
+bool InheritedAcrossFork(const MutexRecord* mutex) {
+  return mutex->fd >= 0 && mutex->fdForkGeneration != ForkGeneration();
+}
 
 void CloseLockFile(MutexRecord* mutex) {
   if (mutex->fd >= 0) ::close(mutex->fd);
@@ -34,8 +53,9 @@ s32 OpenLockFile(MutexRecord* mutex, bool create, u32 rights) {
     if (fd < 0) return SUPT_STATUS_FAILURE;
     mutex->lockType = kMutexReadLock;
   }
+  ::pthread_once(&gForkCounting, StartCountingForks);
   mutex->fd = fd;
-  mutex->fdOpenerPid = ::getpid();
+  mutex->fdForkGeneration = ForkGeneration();
   return SUPT_STATUS_SUCCESS;
 }
 
@@ -63,7 +83,7 @@ TryResult TryRecordLock(MutexRecord* mutex, bool wait, bool* reopened) {
 s32 LockLockFile(MutexRecord* mutex, u32 timeout) {
   // Locking through a descriptor inherited across fork would share the parent's lock instead
   // of excluding the parent.
-  if (mutex->fd >= 0 && mutex->fdOpenerPid != ::getpid()) CloseLockFile(mutex);
+  if (InheritedAcrossFork(mutex)) CloseLockFile(mutex);
   bool wait = timeout == OS_WAIT_FOREVER;
   bool reopened = false;
   return PollUntilTimeout(timeout, [&] { return TryRecordLock(mutex, wait, &reopened); });
@@ -71,7 +91,7 @@ s32 LockLockFile(MutexRecord* mutex, u32 timeout) {
 
 s32 UnlockLockFile(MutexRecord* mutex) {
   // An inherited descriptor carries the parent's lock, not one of this process.
-  if (mutex->fd >= 0 && mutex->fdOpenerPid != ::getpid()) return SUPT_STATUS_SUCCESS;
+  if (InheritedAcrossFork(mutex)) return SUPT_STATUS_SUCCESS;
   return UnlockWholeFile(mutex->fd) == RecordLockResult::kDone ? SUPT_STATUS_SUCCESS
                                                                : SUPT_STATUS_FAILURE;
 }

@@ -1,8 +1,6 @@
 // The handle record of a mutex (kind OS_OBJ_MUTEX): the OSSyncInfo head and the mutex's fields.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 
 #include "pyxcfl/ipc.h"
@@ -22,9 +20,10 @@ struct MutexRecord {
   };
   void* pLocalMutex;  // named: the process-local mutex; unnamed: null
   u16 lockType;
-  // The process that opened fd. A child of fork shares the parent's open file description and
-  // so its record lock; it must open a description of its own before it locks.
-  pid_t fdOpenerPid;
+  // The process generation (ForkGeneration) in which fd was opened. A child of fork shares the
+  // parent's open file description and so its record lock; it must open a description of its
+  // own before it locks.
+  u32 fdForkGeneration;
 };
 
 static_assert(offsetof(MutexRecord, objType) == offsetof(OSSyncInfo, objType));
@@ -34,7 +33,7 @@ static_assert(offsetof(MutexRecord, fd) == 8);
 static_assert(offsetof(MutexRecord, pUnnamedLocalMutex) == 8);
 static_assert(offsetof(MutexRecord, pLocalMutex) == 12);
 static_assert(offsetof(MutexRecord, lockType) == 16);
-static_assert(offsetof(MutexRecord, fdOpenerPid) == 20);
+static_assert(offsetof(MutexRecord, fdForkGeneration) == 20);
 static_assert(sizeof(MutexRecord) == 24);
 #endif
 
