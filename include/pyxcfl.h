@@ -6,7 +6,9 @@
 
 #include "pyxcfl/types.h"
 #include "pyxcfl/frame.h"
+#include "pyxcfl/ipc.h"
 #include "pyxcfl/md5.h"
+#include "pyxcfl/mutex.h"
 #include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"

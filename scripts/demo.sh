@@ -40,5 +40,7 @@ step --root "$host" registry get vand.logpath
 step --root "$host" registry get vand.configpath
 step --root "$host" registry get vand.configpath --default /etc/volmar
 step --root "$host" registry get tavi.vardatapath
+step --root "$host" ipc paths
+step --root "$host" mutex lock jobs --hold 100
 echo
 echo "== demo done"

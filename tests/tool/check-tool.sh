@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# The pyxcfl tool against a sandbox root: values, defaults, and failures named by status.
+# The pyxcfl tool against sandbox roots: registry values, IPC paths and named mutexes, and
+# failures named by status.
 set -uo pipefail
 tool=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/etc"
 printf 'basekit.vardatapath=/var/x \nspace = y\n' > "$work/etc/ztreg.cfg"
+# A host whose IPC directory exists, one with the older product's key only, one with neither.
+host=$work/host
+mkdir -p "$host/etc" "$host/var/.ipc" "$work/tavi/etc" "$work/nokey/etc" "$work/noipc/etc"
+printf 'basekit.vardatapath=%s\n' "$host/var" > "$host/etc/ztreg.cfg"
+printf 'tavi.vardatapath=/var/tavi\n' > "$work/tavi/etc/ztreg.cfg"
+printf 'vand.logpath=/var/log\n' > "$work/nokey/etc/ztreg.cfg"
+printf 'basekit.vardatapath=%s\n' "$work/noipc/var" > "$work/noipc/etc/ztreg.cfg"
+jobs_lock=$host/var/.ipc/.pksupmtx6241EE6331A54BBEA95D2C52D61D6B83
 failures=0
 
 expect() {  # expect NAME EXPECTED-STATUS EXPECTED-OUTPUT COMMAND...
@@ -30,6 +39,37 @@ expect version 0 "libpyxcfl 7.1.0" version
 expect md5key 0 "6241EE6331A54BBEA95D2C52D61D6B83" md5key jobs
 expect md5key-usage 2 "*" md5key
 expect usage 2 "*registry needs*" registry
+expect ipc-paths 0 "IPC directory: /var/x/.ipc
+key registry: /var/x/.ipc/.lxsuptIPCini
+key registry lock name: /var/x/.ipc/.lxsuptIPCiniSem" --root "$work" ipc paths
+expect ipc-paths-tavi 0 "IPC directory: /var/tavi/.ipc*" --root "$work/tavi" ipc paths
+expect ipc-paths-nokey 1 "*no basekit.vardatapath or tavi.vardatapath*SUPT_STATUS_NOT_FOUND*" \
+  --root "$work/nokey" ipc paths
+expect ipc-usage 2 "*ipc needs: paths*" ipc
+expect mutex-no-ipc-dir 1 "*cannot open the lock file of mutex 'jobs'*" --root "$work/noipc" mutex lock jobs
+expect mutex-usage 2 "*mutex lock takes*" mutex lock jobs --hold soon
+expect mutex-usage-forever 2 "*mutex lock takes*" mutex lock jobs --timeout 4294967295
+
+# The lock file gets mode 0664 whatever the umask; a second locker times out while one holds.
+got=$(umask 077; "$tool" --root "$host" mutex lock jobs 2>&1)
+if [ "$got" != "$jobs_lock" ] || [ "$(stat -c %a "$jobs_lock")" != 664 ]; then
+  echo "FAIL mutex-lock: output '$got', mode $(stat -c %a "$jobs_lock" 2>&1)"
+  failures=$((failures + 1))
+fi
+"$tool" --root "$host" mutex lock jobs --hold 1500 > "$work/holder.out" 2>&1 &
+holder=$!
+for _ in $(seq 100); do
+  [ -s "$work/holder.out" ] && break
+  sleep 0.05
+done
+expect mutex-held 1 "*lock of mutex 'jobs'*SUPT_STATUS_TIMEOUT*" --root "$host" mutex lock jobs --timeout 20
+wait "$holder"
+holder_status=$?
+if [ "$holder_status" != 0 ] || [ "$(cat "$work/holder.out")" != "$jobs_lock" ]; then
+  echo "FAIL mutex-holder: status $holder_status, output '$(cat "$work/holder.out")'"
+  failures=$((failures + 1))
+fi
+expect mutex-free-again 0 "$jobs_lock" --root "$host" mutex lock jobs --timeout 0
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"
 exit "$failures"

@@ -66,4 +66,16 @@ const char* SelectRegistry(const Options& options) {
   return nullptr;
 }
 
+int AttachIpc(const Options& options) {
+  const char* registry = SelectRegistry(options);
+  if (registry == nullptr) return Fail(SUPT_STATUS_NOT_FOUND, "no product registry file");
+  // The registry is chosen here as OSSuptAttach chooses it.
+  p_gZTRegPathFileName = registry;
+  if (OSSyncInfoAttach() != TRUE) {
+    return Fail(SUPT_STATUS_NOT_FOUND, std::string("no basekit.vardatapath or tavi.vardatapath in ") +
+                                           registry);
+  }
+  return 0;
+}
+
 }  // namespace pyxcfl_tool

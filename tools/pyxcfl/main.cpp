@@ -14,14 +14,20 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"ipc", RunIpc},
     {"md5key", RunMd5Key},
+    {"mutex", RunMutex},
     {"registry", RunRegistry},
     {"version", RunVersion},
 };
 
 constexpr char kUsage[] =
     "usage: pyxcfl [--root DIR] COMMAND ...\n"
+    "  ipc paths                           print the IPC directory, key registry and its lock name\n"
     "  md5key TEXT                         print the MD5 key string of TEXT\n"
+    "  mutex lock NAME [--hold MS] [--timeout MS]\n"
+    "                                      lock the named mutex (timeout 5000), print its lock\n"
+    "                                      file, hold it MS milliseconds, unlock\n"
     "  registry get KEY [--default TEXT]   print a value of the product registry\n"
     "  version                             print the library's version\n";
 

@@ -16,7 +16,9 @@ struct Options {
 using Args = std::vector<std::string>;
 
 // Each command returns the process's exit status.
+int RunIpc(const Options& options, const Args& args);
 int RunMd5Key(const Options& options, const Args& args);
+int RunMutex(const Options& options, const Args& args);
 int RunRegistry(const Options& options, const Args& args);
 int RunVersion(const Options& options, const Args& args);
 
@@ -32,5 +34,9 @@ int Usage(const std::string& what);
 // Points the registry candidates into the sandbox root and picks the registry file in use.
 // Returns the path in use, or null when no candidate exists.
 const char* SelectRegistry(const Options& options);
+
+// Makes the selected registry the library's registry file and attaches the IPC paths
+// (OSSyncInfoAttach). Returns 0, or the exit status after reporting why it could not.
+int AttachIpc(const Options& options);
 
 }  // namespace pyxcfl_tool

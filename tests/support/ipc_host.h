@@ -1,0 +1,34 @@
+// A host of its own for IPC tests: a product registry file and an IPC directory inside a
+// private temporary directory, attached for the life of the object.
+#pragma once
+
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace pyxcfl_test {
+
+class IpcHost {
+ public:
+  // Writes a registry whose variable-data directory is path()/var, makes path()/var/.ipc
+  // and attaches (p_gZTRegPathFileName points at the registry, then OSSyncInfoAttach).
+  IpcHost();
+  // Detaches and gives p_gZTRegPathFileName back its earlier value.
+  ~IpcHost();
+  IpcHost(const IpcHost&) = delete;
+  IpcHost& operator=(const IpcHost&) = delete;
+
+  const std::string& path() const { return dir_.path(); }
+  const std::string& registry() const { return registry_; }
+  // Where the library keeps lock files: path()/var/.ipc.
+  std::string ipcDir() const { return path() + "/var/.ipc"; }
+  // Rewrites the registry with these lines and attaches again; returns OSSyncInfoAttach's result.
+  bool Reattach(const std::string& registryLines);
+
+ private:
+  TempDir dir_;
+  std::string registry_;
+  const char* savedRegistry_;
+};
+
+}  // namespace pyxcfl_test
