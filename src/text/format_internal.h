@@ -30,6 +30,29 @@ struct Conversion {
   char sign = '\0';    // '\0', '+', ' ' or '-'
 };
 
+// Copies 0 to 16 bytes with at most four moves that may overlap, instead of a call: most
+// pieces of formatted output are that short.
+inline void CopyShort(char* out, const char* in, std::size_t size) {
+  if (size >= 8) {
+    u64 head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + size - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    u32 head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + size - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + size - 4, &tail, 4);
+  } else if (size != 0) {
+    char first = in[0], middle = in[size / 2], last = in[size - 1];
+    out[0] = first;
+    out[size / 2] = middle;
+    out[size - 1] = last;
+  }
+}
+
 // Where the output goes: as many characters as the room allows are copied, the rest only
 // counted. A null buffer is measured exactly as a real one would be filled.
 class Sink {
@@ -42,7 +65,13 @@ class Sink {
 
   void Put(const char* text, std::size_t size) {
     if (size <= room_) {
-      if (base_ != nullptr) std::memcpy(base_ + stored_, text, size);
+      if (base_ != nullptr) {
+        if (size <= 16) {
+          CopyShort(base_ + stored_, text, size);
+        } else {
+          std::memcpy(base_ + stored_, text, size);
+        }
+      }
       stored_ += size;
       room_ -= size;
     } else {

@@ -16,7 +16,8 @@ int ReadNumber(const char*& text) {
   int value = 0;
   while (*text >= '0' && *text <= '9') {
     int digit = *text++ - '0';
-    value = value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
+    bool fits = value < INT_MAX / 10 || (value == INT_MAX / 10 && digit <= INT_MAX % 10);
+    value = fits ? value * 10 + digit : INT_MAX;
   }
   return value;
 }

@@ -32,7 +32,7 @@ void Sink::PadRuns(std::size_t count, const char (&row)[16]) {
     char* out = base_ + stored_;
     std::size_t left = fits;
     for (; left >= sizeof row; left -= sizeof row, out += sizeof row) std::memcpy(out, row, sizeof row);
-    std::memcpy(out, row, left);
+    CopyShort(out, row, left);
   }
   stored_ += fits;
   room_ -= fits;
