@@ -42,5 +42,10 @@ step --root "$host" registry get vand.configpath --default /etc/volmar
 step --root "$host" registry get tavi.vardatapath
 step --root "$host" ipc paths
 step --root "$host" mutex lock jobs --hold 100
+step --root "$host" filelock exclusive "$host/etc/ztreg.cfg" --hold 100
+step --root "$host" filelock shared "$host/etc/ztreg.cfg" --nowait
+echo
+echo "== modes: the file lock's lock file follows the guarded file"
+(cd "$host" && stat -c '%a %n' etc/ztreg.cfg var/quorvane/.ipc/.pksupflk*)
 echo
 echo "== demo done"
