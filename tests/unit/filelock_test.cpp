@@ -275,7 +275,9 @@ TEST(FileLock, BadModeGives271AndLeavesTheLocalMutexFree) {
   }
   // Any wait value but TRUE tries once.
   ASSERT_EQ(SUPTMiscFileLock(lock, kExclusive, FALSE), SUPT_STATUS_SUCCESS);
-  std::thread([&] { EXPECT_EQ(SUPTMiscFileLock(lock, kExclusive, 2), SUPT_STATUS_TIMEOUT); }).join();
+  std::thread([&] {
+    EXPECT_EQ(SUPTMiscFileLock(lock, kExclusive, 2), SUPT_STATUS_TIMEOUT);
+  }).join();
   SUPTMiscFileUnLock(lock);
 }
 
