@@ -8,5 +8,6 @@
 #include "pyxcfl/frame.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
+#include "pyxcfl/unicode.h"
 
 #endif /* PYXCFL_H */
