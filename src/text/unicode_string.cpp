@@ -2,9 +2,9 @@
 //
 // Every character goes through the shared codec's rules; what differs is how fast. The careful
 // walk handles one character at a time with every check. Logs, INI files and XML are mostly
-// ASCII, so the fast walk moves runs of ASCII sixteen bytes at a time with SSE2 and decodes the
-// common multi-byte forms inline, handing over to the careful walk near the end of the text or
-// of the room. On i386 the fast walk runs only where the processor has SSE2.
+// ASCII, so the fast walk moves runs of ASCII 8 and then 32 bytes at a time with SSE2 and
+// decodes the common multi-byte forms inline, handing over to the careful walk near the end of
+// the text or of the room. On i386 the fast walk runs only where the processor has SSE2.
 #include <emmintrin.h>
 
 #include <cstdint>
