@@ -14,5 +14,6 @@
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
 #include "pyxcfl/unistr.h"
+#include "pyxcfl/unicode.h"
 
 #endif /* PYXCFL_H */
