@@ -6,6 +6,7 @@
 
 #include "pyxcfl/types.h"
 #include "pyxcfl/frame.h"
+#include "pyxcfl/ipaddr.h"
 #include "pyxcfl/md5.h"
 #include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
