@@ -11,6 +11,7 @@
 #include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
+#include "pyxcfl/unicode.h"
 #include "pyxcfl/unistr.h"
 
 #endif /* PYXCFL_H */
