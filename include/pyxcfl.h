@@ -8,6 +8,7 @@
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/frame.h"
 #include "pyxcfl/ipc.h"
+#include "pyxcfl/ipaddr.h"
 #include "pyxcfl/md5.h"
 #include "pyxcfl/mutex.h"
 #include "pyxcfl/rbtree.h"
