@@ -40,7 +40,17 @@ expect ipc-no-registry 1 "*no product registry file*SUPT_STATUS_NOT_FOUND*" --ro
 expect filelock-no-registry 1 "*no product registry file*SUPT_STATUS_NOT_FOUND*" \
   --root "$work/none" filelock shared "$work/x"
 expect version 0 "libpyxcfl 7.1.0" version
-expect md5key 0 "6241EE6331A54BBEA95D2C52D61D6B83" md5key jobs
+expect md5key 0 "6241EE6331A54BBEA95D2C52D61D6B83
+mutex      (no IPC directory: no product registry)
+semaphore  pksupsmp6241EE6331A54BBEA95D2C52D61D6B83
+sharedmem  pksupshm6241EE6331A54BBEA95D2C52D61D6B83
+event      pksupevt6241EE6331A54BBEA95D2C52D61D6B83
+rwlock     pksuprwl6241EE6331A54BBEA95D2C52D61D6B83
+filelock   (no IPC directory: no product registry)" --root "$work/none" md5key jobs
+expect md5key-objects 0 "6241EE6331A54BBEA95D2C52D61D6B83
+mutex      $host/var/.ipc/.pksupmtx6241EE6331A54BBEA95D2C52D61D6B83
+*
+filelock   $host/var/.ipc/.pksupflk6241EE6331A54BBEA95D2C52D61D6B83" --root "$host" md5key jobs
 expect md5key-usage 2 "*" md5key
 expect usage 2 "*registry needs*" registry
 expect ipc-paths 0 "IPC directory: /var/x/.ipc
@@ -80,7 +90,7 @@ expect mutex-free-again 0 "$jobs_lock" --root "$host" mutex lock jobs --timeout 
 guarded=$host/data.ini
 : > "$guarded"
 chmod 0640 "$guarded"
-data_lock=$host/var/.ipc/.pksupflk$("$tool" md5key "$guarded")
+data_lock=$host/var/.ipc/.pksupflk$("$tool" --root "$work/none" md5key "$guarded" | head -n 1)
 expect filelock-usage 2 "*filelock takes*" filelock
 expect filelock-usage-mode 2 "*filelock takes*" filelock both "$guarded"
 expect filelock-usage-hold 2 "*filelock takes*" filelock shared "$guarded" --hold soon

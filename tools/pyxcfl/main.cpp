@@ -29,7 +29,7 @@ constexpr char kUsage[] =
     "                                      --nowait), print its lock file, hold it MS\n"
     "                                      milliseconds, release it\n"
     "  ipc paths                           print the IPC directory, key registry and its lock name\n"
-    "  md5key TEXT                         print the MD5 key string of TEXT\n"
+    "  md5key TEXT                         print the MD5 key of TEXT and its object names\n"
     "  mutex lock NAME [--hold MS] [--timeout MS]\n"
     "                                      lock the named mutex (timeout 5000), print its lock\n"
     "                                      file, hold it MS milliseconds, unlock\n"
