@@ -6,13 +6,16 @@
 
 #include "pyxcfl/types.h"
 #include "pyxcfl/format.h"
+#include "pyxcfl/filelock.h"
 #include "pyxcfl/frame.h"
 #include "pyxcfl/ipc.h"
+#include "pyxcfl/ipaddr.h"
 #include "pyxcfl/md5.h"
 #include "pyxcfl/mutex.h"
 #include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
 #include "pyxcfl/unistr.h"
+#include "pyxcfl/unicode.h"
 
 #endif /* PYXCFL_H */
