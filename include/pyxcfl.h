@@ -5,8 +5,10 @@
 #define PYXCFL_H
 
 #include "pyxcfl/types.h"
+#include "pyxcfl/filelock.h"
 #include "pyxcfl/frame.h"
 #include "pyxcfl/ipc.h"
+#include "pyxcfl/ipaddr.h"
 #include "pyxcfl/md5.h"
 #include "pyxcfl/mutex.h"
 #include "pyxcfl/rbtree.h"
