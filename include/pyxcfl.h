@@ -13,5 +13,6 @@
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
 #include "pyxcfl/unistr.h"
+#include "pyxcfl/unicode.h"
 
 #endif /* PYXCFL_H */
