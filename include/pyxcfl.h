@@ -5,6 +5,7 @@
 #define PYXCFL_H
 
 #include "pyxcfl/types.h"
+#include "pyxcfl/format.h"
 #include "pyxcfl/frame.h"
 #include "pyxcfl/ipc.h"
 #include "pyxcfl/md5.h"

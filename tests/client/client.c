@@ -22,6 +22,8 @@ int main(int argc, char **argv) {
   expect(SUPTMiscGetMajorVersion() == 7 && SUPTMiscGetMinorVersion() == 1, "version");
   expect(strcpy_s(buffer, sizeof buffer, "abc") == 0 && strcmp(buffer, "abc") == 0, "strcpy_s");
   expect(strcpy_s(buffer, 3, "abc") == 34, "strcpy_s range");
+  expect(OSsnprintf(buffer, sizeof buffer, "%s-%d", "id", 123456) == 7 &&
+             strcmp(buffer, "id-1234") == 0, "OSsnprintf");
   expect(p_gZTRegPathFileName == NULL, "registry path starts null");
   expect(strcmp(p_gZTRegPFNames[0], "/opt/volmar/quorvane/etc/ztreg.cfg") == 0, "candidates");
 
