@@ -28,8 +28,8 @@ PYXCFL_BEGIN_DECLS
 /* ---- Single characters ------------------------------------------------------------------ */
 
 /* Decodes the character at pUTF8 into *pChar (set to 0 first) and stores the bytes it used at
- * *pNumBytes (only on success). A zero byte decodes as U+0000 using 1 byte. Reads no further
- * than the first zero byte. INVALID_DATA for a lead byte 0x80-0xBF, 0xFE or 0xFF or a
+ * *pNumBytes (only on success). A zero byte decodes as U+0000 using 1 byte. Requires pUTF8 to
+ * point into zero-terminated text: it reads up to 6 bytes, none past the first zero byte. INVALID_DATA for a lead byte 0x80-0xBF, 0xFE or 0xFF or a
  * sequence cut short by a zero byte; INVALID_ARGUMENT when any pointer is null. */
 PYXCFL_API SUPT_STATUS UTF8CharsToUCS4Char(u32 *pChar, const astring *pUTF8, u32 *pNumBytes);
 
@@ -47,11 +47,13 @@ PYXCFL_API SUPT_STATUS UCS4CharToUTF16Chars(ustring *pDest, u32 *pCount, u32 ch)
 
 /* Decodes the unit or surrogate pair at pUTF16 into *pChar. It used 2 units exactly when the
  * first is a high surrogate and the call succeeded, else 1. A lone surrogate stores the unit
- * itself and gives INVALID_DATA; null pointers give INVALID_ARGUMENT. Reads the second unit
- * only after a high surrogate. */
+ * itself and gives INVALID_DATA; null pointers give INVALID_ARGUMENT. Requires the unit after
+ * a high surrogate to be readable (zero-terminated text or a whole pair). */
 PYXCFL_API SUPT_STATUS UTF16CharsToUCS4Char(u32 *pChar, const ustring *pUTF16);
 
 /* ---- Strings ------------------------------------------------------------------------------ */
+
+/* Every source must be zero-terminated, and a destination must hold the capacity it claims. */
 
 /* ustring (surrogate pairs combined) to UTF-8. INVALID_ARGUMENT for a null pSrc or pDestSize,
  * INVALID_DATA at a lone surrogate, BUFFER_TOO_SMALL for a short destination, BAD_SIZE when a
@@ -85,8 +87,8 @@ PYXCFL_API SUPT_STATUS LocalToUnicode(ustring *pDest, u32 *pDestSize, const astr
 
 /* ---- Locale ------------------------------------------------------------------------------- */
 
-/* Language id of a locale name from the library's ten-entry table, compared whole and
- * case-sensitively ("de_DE" and "en_US.UTF-8" match nothing). Stores 0 at *pStatus for a known
+/* Language id of a zero-terminated locale name from the library's ten-entry table, compared
+ * whole and case-sensitively ("de_DE" and "en_US.UTF-8" match nothing). Stores 0 at *pStatus for a known
  * name; an unknown or null name gives 0x409 and stores SUPT_STATUS_FAILURE. A null pStatus
  * stores nothing. */
 PYXCFL_API u32 GetLangIDFromLocaleName(const astring *pName, s32 *pStatus);
@@ -103,6 +105,8 @@ PYXCFL_API u32 GetLocalLanguageID(void);
 PYXCFL_API astring *GetOSLocaleName(void);
 
 /* ---- Byte-string helpers on UTF-8 text (bytes; only ASCII letters fold) ------------------- */
+
+/* Every non-null string argument must be zero-terminated. */
 
 /* Zeroes each leading TAB, LF, CR or space in place and returns a pointer to the first other
  * byte; the caller's string then reads as empty if it began with whitespace. A null or empty s

@@ -89,8 +89,10 @@ Result Convert(Fn fn, const Src* src, u32 capacity, std::size_t unitBytes) {
   }
   r.size = size;
   if (capacity != kQuery) {
-    for (std::size_t i = capacity; i < dest.size(); ++i) {
-      EXPECT_EQ(dest[i], 0xA5) << "write past the capacity at " << i;
+    // Nothing is written past the capacity, nor, on success, past the result.
+    const std::size_t untouched = r.status == SUPT_STATUS_SUCCESS ? size : capacity;
+    for (std::size_t i = untouched; i < dest.size(); ++i) {
+      EXPECT_EQ(dest[i], 0xA5) << "write past " << untouched << " at " << i;
     }
     if (r.status == SUPT_STATUS_SUCCESS) r.bytes.assign(dest.begin(), dest.begin() + size);
   }
@@ -245,25 +247,42 @@ TEST(Utf8ToUcs2, FirstFailureWins) {
 // ---- The block paths against the walk, on random text ----
 
 // Runs of ASCII of every length around the block size, separated by characters of every
-// UTF-8 length and, now and then, by malformed bytes.
+// UTF-8 length, by the forms only the lenient decoder takes (overlong, unchecked continuation
+// bytes) and, now and then, by malformed bytes.
 Bytes RandomUtf8(std::mt19937& rng, bool allowBad) {
   std::uniform_int_distribution<int> pick(0, 99);
   Bytes out;
-  const int pieces = std::uniform_int_distribution<int>(0, 12)(rng);
+  const int pieces = std::uniform_int_distribution<int>(0, 40)(rng);
   for (int i = 0; i < pieces; ++i) {
     const int kind = pick(rng);
     if (kind < 40) {
       const int run = std::uniform_int_distribution<int>(0, 40)(rng);
       for (int k = 0; k < run; ++k) out.push_back(static_cast<u8>(1 + rng() % 0x7F));
-    } else if (kind < 90 || !allowBad) {
+    } else if (kind < 80 || (kind >= 90 && !allowBad)) {
       static const u32 kCodes[] = {0x80, 0xE9, 0x7FF, 0x800, 0x4E2D, 0xD800, 0xDFFF, 0xFFFF,
                                    0x10000, 0x1F600, 0x10FFFF};
       u32 code = kCodes[rng() % std::size(kCodes)];
-      if (kind >= 85) code = 1 + rng() % 0x10FFFF;
+      if (kind >= 75) code = 1 + rng() % 0x10FFFF;
       char buf[8];
       u32 len = sizeof buf;
       UCS4CharToUTF8Chars(buf, &len, code);
       out.insert(out.end(), buf, buf + len);
+    } else if (kind < 85) {
+      // Overlong: a value below 0x80 (U+0000 too) in 2 to 6 bytes.
+      static const u8 kLeads[] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+      const u32 len = 2 + rng() % 5;
+      const u32 value = rng() % 0x80;
+      out.push_back(static_cast<u8>(kLeads[len] | (len == 2 ? value >> 6 : 0)));
+      for (u32 k = len - 1; k > 0; --k) {
+        out.push_back(static_cast<u8>(0x80 | (k == 1 ? value & 0x3F : k == 2 ? value >> 6 : 0)));
+      }
+    } else if (kind < 90) {
+      // A lead byte whose continuation bytes are anything but zero.
+      static const u8 kLeads[] = {0xC3, 0xE4, 0xF0, 0xF4};
+      const u8 lead = kLeads[rng() % std::size(kLeads)];
+      out.push_back(lead);
+      const int more = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+      for (int k = 0; k < more; ++k) out.push_back(static_cast<u8>(1 + rng() % 0xFF));
     } else {
       out.push_back(static_cast<u8>(0x80 + rng() % 0x80));  // stray or cut sequence
     }
@@ -274,7 +293,7 @@ Bytes RandomUtf8(std::mt19937& rng, bool allowBad) {
 Units RandomUnits(std::mt19937& rng, bool allowBad) {
   std::uniform_int_distribution<int> pick(0, 99);
   Units out;
-  const int pieces = std::uniform_int_distribution<int>(0, 12)(rng);
+  const int pieces = std::uniform_int_distribution<int>(0, 40)(rng);
   for (int i = 0; i < pieces; ++i) {
     const int kind = pick(rng);
     if (kind < 40) {
@@ -396,7 +415,9 @@ class HugeText {
 };
 
 TEST(HugeSizes, QueryBeyondU32IsBadSize) {
-  if (sizeof(void*) < 8) GTEST_SKIP() << "needs more address space than a 32-bit process has";
+  if constexpr (sizeof(void*) < 8) {
+    GTEST_SKIP() << "needs more address space than a 32-bit process has";
+  }
   {
     const char a = 'a';
     HugeText text(&a, 1, std::size_t{1} << 31);  // needs 2^32 + 2 bytes as ustring
@@ -408,8 +429,8 @@ TEST(HugeSizes, QueryBeyondU32IsBadSize) {
   }
   {
     const u16 han = 0x4E2D;  // three bytes each as UTF-8
-    const std::size_t units = (std::size_t{1} << 32) / 3 + 1;
-    HugeText text(&han, 2, units * 2);
+    const u64 units = (u64{1} << 32) / 3 + 1;
+    HugeText text(&han, 2, static_cast<std::size_t>(units * 2));
     ASSERT_NE(text.data(), nullptr);
     u32 size = 7;
     EXPECT_EQ(UCS2StrToUTF8Str(nullptr, &size, reinterpret_cast<const ustring*>(text.data())),
