@@ -151,8 +151,7 @@ PYXCFL_API SUPT_STATUS UCS2Signed32ToStr(s32 value, u32 radix, ustring *pDest, u
 
 /* As UCS2Signed32ToStr, but radix 10 and every radix other than 2, 8 and 16 write unsigned
  * decimal ("%u"). */
-PYXCFL_API SUPT_STATUS UCS2UnSigned32ToStr(u32 value, u32 radix, ustring *pDest,
-                                           u32 *pDestSize);
+PYXCFL_API SUPT_STATUS UCS2UnSigned32ToStr(u32 value, u32 radix, ustring *pDest, u32 *pDestSize);
 
 /* value in fixed notation with precision decimals ("%.<precision>f" of the C runtime), however
  * long the text. A negative precision fails. */

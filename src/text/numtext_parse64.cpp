@@ -35,8 +35,7 @@ s64 ASCIIToSigned64(const astring* pText) {
 }
 
 u64 ASCIIToUnSigned64(const astring* pText) {
-  return pyxcfl::SaturatedUnsigned64(
-      pyxcfl::numtext::ReadDigits(pText, {10, false, UINT64_MAX}));
+  return pyxcfl::SaturatedUnsigned64(pyxcfl::numtext::ReadDigits(pText, {10, false, UINT64_MAX}));
 }
 
 d64 ASCIIToDouble(const astring* pText) {

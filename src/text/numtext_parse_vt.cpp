@@ -92,6 +92,14 @@ u64 ReadHex64(const astring* text) {
   return highWord << 32 | lowWord;
 }
 
+// The x87 unit of i386 holds every s64 exactly, and a converted value could reach the caller
+// with more precision than a double has. The store through memory rounds it once, to the
+// double that x86_64 gives too.
+d64 RoundedToDouble(s64 value) {
+  volatile d64 rounded = static_cast<d64>(value);
+  return rounded;
+}
+
 bool EqualsIgnoringAsciiCase(const char* text, const char* word) {
   for (; *word != '\0'; ++text, ++word) {
     char c = *text;
@@ -161,7 +169,8 @@ d64 ASCIIToDoubleVT(const astring* pText, u32 format, s32* pStatus) {
   if (pText == nullptr) return pyxcfl::Report(pStatus, SUPT_STATUS_INVALID_ARGUMENT, 0.0);
   s32 status = SUPT_STATUS_SUCCESS;
   s64 integer = ASCIIToSigned64VT(pText, format, &status);
-  d64 value = status == SUPT_STATUS_SUCCESS ? static_cast<d64>(integer) : ASCIIToDouble(pText);
+  d64 value =
+      status == SUPT_STATUS_SUCCESS ? pyxcfl::RoundedToDouble(integer) : ASCIIToDouble(pText);
   return pyxcfl::Report(pStatus, SUPT_STATUS_SUCCESS, value);
 }
 

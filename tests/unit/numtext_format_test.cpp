@@ -222,7 +222,10 @@ TEST(NumTextToUcs2, DoubleInFixedNotation) {
     s32 precision;
     const char* text;
   } cases[] = {
-      {2.5, 3, "2.500"}, {-1.0, 0, "-1"}, {3.75, 1, "3.8"}, {0.1, 20, "0.10000000000000000555"},
+      {2.5, 3, "2.500"},
+      {-1.0, 0, "-1"},
+      {3.75, 1, "3.8"},
+      {0.1, 20, "0.10000000000000000555"},
   };
   for (const auto& c : cases) {
     ustring out[64];

@@ -159,14 +159,26 @@ TEST(NumTextPlainParse, Ucs2NullTextGivesZero) {
 // own strtol and strtoul, character for character.
 TEST(NumTextPlainParse, AgreesWithThe32BitRuntimeOnI386) {
   if (sizeof(long) != 4) GTEST_SKIP() << "long is not 32 bits here";
-  const char* texts[] = {"0",           "-0",          "2147483647",  "2147483648", "-2147483648",
-                         "-2147483649", "4294967295",  "4294967296",  "-4294967295",
-                         "-4294967296", " \t+15",      "-1",          "123abc",     "",
-                         "+",           "99999999999999999999999",    "-00000000000000000001"};
+  const char* texts[] = {"0",
+                         "-0",
+                         "2147483647",
+                         "2147483648",
+                         "-2147483648",
+                         "-2147483649",
+                         "4294967295",
+                         "4294967296",
+                         "-4294967295",
+                         "-4294967296",
+                         " \t+15",
+                         "-1",
+                         "123abc",
+                         "",
+                         "+",
+                         "99999999999999999999999",
+                         "-00000000000000000001"};
   for (const char* text : texts) {
     std::u16string wide(text, text + std::char_traits<char>::length(text));
-    EXPECT_EQ(UCS2ToSigned32(Ptr(wide)), static_cast<s32>(std::strtol(text, nullptr, 10)))
-        << text;
+    EXPECT_EQ(UCS2ToSigned32(Ptr(wide)), static_cast<s32>(std::strtol(text, nullptr, 10))) << text;
     EXPECT_EQ(UCS2ToUnSigned32(Ptr(wide)), static_cast<u32>(std::strtoul(text, nullptr, 10)))
         << text;
   }

@@ -29,11 +29,11 @@ struct VtCase {
   s32 status;
 };
 
-template <typename Value, typename Parser>
-void RunCases(Parser parse, std::initializer_list<VtCase<Value>> cases) {
+template <typename Value, typename Parser, std::size_t N>
+void RunCases(Parser parse, const VtCase<Value> (&cases)[N]) {
   for (const VtCase<Value>& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.text ? c.text : "(null)") << " flag 0x" << std::hex
-                                    << c.format);
+    SCOPED_TRACE(testing::Message()
+                 << (c.text ? c.text : "(null)") << " flag 0x" << std::hex << c.format);
     s32 status = kUnset;
     EXPECT_EQ(parse(c.text, c.format, &status), c.value);
     EXPECT_EQ(status, c.status);
@@ -42,7 +42,7 @@ void RunCases(Parser parse, std::initializer_list<VtCase<Value>> cases) {
 
 // The saturated values below are the same on i386 and x86_64.
 TEST(NumTextVt, Signed32) {
-  RunCases<s32>(ASCIIToSigned32VT, {
+  const VtCase<s32> cases[] = {
       {"2147483647", kDecimal, INT32_MAX, kOk},
       {"2147483648", kDecimal, INT32_MAX, kOk},
       {"99999999999999999999", kDefault, INT32_MAX, kOk},
@@ -74,11 +74,12 @@ TEST(NumTextVt, Signed32) {
       {"7", kBinary, 0, kBad},
       {"7", 0x500, 0, kBad},
       {"7", 0x301, 0, kBad},
-  });
+  };
+  RunCases(ASCIIToSigned32VT, cases);
 }
 
 TEST(NumTextVt, Unsigned32) {
-  RunCases<u32>(ASCIIToUnSigned32VT, {
+  const VtCase<u32> cases[] = {
       {"4294967295", kDecimal, UINT32_MAX, kOk},
       {"4294967296", kDecimal, UINT32_MAX, kOk},
       {"-1", kDecimal, UINT32_MAX, kOk},
@@ -96,11 +97,12 @@ TEST(NumTextVt, Unsigned32) {
       {"0x1g", kHex, 0, kBad},
       {"12", kBinary, 0, kBad},
       {nullptr, kHex, 0, kBad},
-  });
+  };
+  RunCases(ASCIIToUnSigned32VT, cases);
 }
 
 TEST(NumTextVt, Signed64DecimalOnly) {
-  RunCases<s64>(ASCIIToSigned64VT, {
+  const VtCase<s64> cases[] = {
       {"9223372036854775807", kDecimal, INT64_MAX, kOk},
       {"9223372036854775808", kDecimal, 0, kTooLarge},
       {"18446744073709551616", kDefault, 0, kTooLarge},
@@ -115,11 +117,12 @@ TEST(NumTextVt, Signed64DecimalOnly) {
       {"10", kHex, 0, kNotSupported},
       {nullptr, kHex, 0, kNotSupported},  // the form is refused before the text is looked at
       {"10", kBinary, 0, kBad},
-  });
+  };
+  RunCases(ASCIIToSigned64VT, cases);
 }
 
 TEST(NumTextVt, Unsigned64DecimalAndHex) {
-  RunCases<u64>(ASCIIToUnSigned64VT, {
+  const VtCase<u64> cases[] = {
       {"18446744073709551615", kDecimal, UINT64_MAX, kOk},
       {"18446744073709551616", kDecimal, 0, kTooLarge},
       {"-5", kDefault, 0, kTooSmall},
@@ -142,11 +145,12 @@ TEST(NumTextVt, Unsigned64DecimalAndHex) {
       {"0x", kHex, 0, kBad},
       {"-1", kHex, 0, kBad},
       {nullptr, kDefault, 0, kBad},
-  });
+  };
+  RunCases(ASCIIToUnSigned64VT, cases);
 }
 
 TEST(NumTextVt, DoubleNeverFailsOnText) {
-  RunCases<d64>(ASCIIToDoubleVT, {
+  const VtCase<d64> cases[] = {
       {"2.5", kDefault, 2.5, kOk},
       {"abc", kDefault, 0.0, kOk},
       {"", kDefault, 0.0, kOk},
@@ -162,7 +166,8 @@ TEST(NumTextVt, DoubleNeverFailsOnText) {
       {"18446744073709551616", kDefault, 18446744073709551616.0, kOk},
       {"-18446744073709551616", kDefault, -18446744073709551616.0, kOk},
       {nullptr, kDefault, 0.0, kBad},
-  });
+  };
+  RunCases(ASCIIToDoubleVT, cases);
 }
 
 TEST(NumTextVt, Booln) {
@@ -171,11 +176,11 @@ TEST(NumTextVt, Booln) {
     booln value;
     s32 status;
   } cases[] = {
-      {"true", TRUE, kOk},   {"TRUE", TRUE, kOk},   {"tRuE", TRUE, kOk},
-      {"false", FALSE, kOk}, {"FALSE", FALSE, kOk}, {"False", FALSE, kOk},
-      {"yes", FALSE, kBad},  {"1", FALSE, kBad},    {"", FALSE, kBad},
-      {" true", FALSE, kBad}, {"true ", FALSE, kBad}, {"truex", FALSE, kBad},
-      {"tru", FALSE, kBad},  {"falsee", FALSE, kBad}, {nullptr, FALSE, kBad},
+      {"true", TRUE, kOk},    {"TRUE", TRUE, kOk},     {"tRuE", TRUE, kOk},
+      {"false", FALSE, kOk},  {"FALSE", FALSE, kOk},   {"False", FALSE, kOk},
+      {"yes", FALSE, kBad},   {"1", FALSE, kBad},      {"", FALSE, kBad},
+      {" true", FALSE, kBad}, {"true ", FALSE, kBad},  {"truex", FALSE, kBad},
+      {"tru", FALSE, kBad},   {"falsee", FALSE, kBad}, {nullptr, FALSE, kBad},
   };
   for (const auto& c : cases) {
     s32 status = kUnset;
@@ -209,10 +214,18 @@ TEST(NumTextVt, AgreesWithThe32BitRuntimeOnI386) {
     u32 format;
     int base;
   } cases[] = {
-      {"2147483648", kDecimal, 10},  {"-2147483649", kDecimal, 10}, {"-1", kDecimal, 10},
-      {"-4294967296", kDecimal, 10}, {"20000000000", kOctal, 8},    {"37777777777", kOctal, 8},
-      {"777777777777", kOctal, 8},   {"FFFFFFFF", kHex, 16},        {"0x80000000", kHex, 16},
-      {"0x7fffffff", kHex, 16},      {"0", kHex, 16},               {"-", kDecimal, 10},
+      {"2147483648", kDecimal, 10},
+      {"-2147483649", kDecimal, 10},
+      {"-1", kDecimal, 10},
+      {"-4294967296", kDecimal, 10},
+      {"20000000000", kOctal, 8},
+      {"37777777777", kOctal, 8},
+      {"777777777777", kOctal, 8},
+      {"FFFFFFFF", kHex, 16},
+      {"0x80000000", kHex, 16},
+      {"0x7fffffff", kHex, 16},
+      {"0", kHex, 16},
+      {"-", kDecimal, 10},
   };
   for (const auto& c : cases) {
     s32 status = kUnset;
