@@ -26,7 +26,7 @@ SUPT_STATUS Verdict(bool ok) { return ok ? SUPT_STATUS_SUCCESS : SUPT_STATUS_INV
 
 extern "C" {
 
-// A lone sign passes: the VT parsers then read it as 0, which their callers have always seen.
+// A lone sign passes; the VT parsers read it as 0.
 SUPT_STATUS IsASCIIIntNum(const astring* pText, booln allowSign) {
   if (pText == nullptr || *pText == '\0') return SUPT_STATUS_INVALID_ARGUMENT;
   if (allowSign != 0 && (*pText == '-' || *pText == '+')) ++pText;

@@ -53,7 +53,7 @@ Checked32 Check32(const astring* text, u32 format) {
 
 constexpr u64 kSigned64Magnitude = u64{1} << 63;  // |INT64_MIN|
 
-// A checked decimal text and the status of its value against the signed 64-bit range.
+// Texts past the 64-bit range are reported rather than wrapped into a valid-looking value.
 SUPT_STATUS Signed64RangeStatus(const numtext::DigitRun& run) {
   if (run.negative) {
     return run.overflow || run.magnitude > kSigned64Magnitude ? SUPT_STATUS_VALUE_TOO_SMALL
