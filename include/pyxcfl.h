@@ -6,8 +6,10 @@
 
 #include "pyxcfl/types.h"
 #include "pyxcfl/format.h"
+#include "pyxcfl/filelock.h"
 #include "pyxcfl/frame.h"
 #include "pyxcfl/ipc.h"
+#include "pyxcfl/ipaddr.h"
 #include "pyxcfl/md5.h"
 #include "pyxcfl/mutex.h"
 #include "pyxcfl/numtext.h"

@@ -33,7 +33,7 @@ step() {
 
 echo "== demo host: $host"
 step version
-step md5key jobs
+step --root "$host" md5key jobs
 step --root "$host" registry get basekit.vardatapath
 step --root "$host" registry get vand.installpath
 step --root "$host" registry get vand.logpath
@@ -42,5 +42,17 @@ step --root "$host" registry get vand.configpath --default /etc/volmar
 step --root "$host" registry get tavi.vardatapath
 step --root "$host" ipc paths
 step --root "$host" mutex lock jobs --hold 100
+echo
+echo "== another process holds the named mutex 'jobs': a lock with a 200 ms timeout gives up"
+"$tool" --root "$host" mutex lock jobs --hold 1500 > /dev/null &
+holder=$!
+sleep 0.4
+step --root "$host" mutex lock jobs --timeout 200
+wait "$holder"
+step --root "$host" filelock exclusive "$host/etc/ztreg.cfg" --hold 100
+step --root "$host" filelock shared "$host/etc/ztreg.cfg" --nowait
+echo
+echo "== modes: the file lock's lock file follows the guarded file"
+(cd "$host" && stat -c '%a %n' etc/ztreg.cfg var/quorvane/.ipc/.pksupflk*)
 echo
 echo "== demo done"

@@ -25,6 +25,14 @@ extern PYXCFL_API u32 gOSType;
 /* The export context OSSuptAttach captured. */
 extern PYXCFL_API OSExportContext g_origECI;
 
+/* Settles the platform type, chooses the product registry file among p_gZTRegPFNames and
+ * prepares the file-lock registry. TRUE when the registry file is known and the file-lock
+ * registry is ready. Call once per OSSuptDetach, from one thread, before other threads use the
+ * library. */
+PYXCFL_API booln OSSuptAttach(void);
+/* Tears the file-lock registry down; leaves gOSType and p_gZTRegPathFileName as they are. */
+PYXCFL_API void OSSuptDetach(void);
+
 PYXCFL_API u32 OSTypeGet(void);
 PYXCFL_API booln IsModuleExiting(void);
 

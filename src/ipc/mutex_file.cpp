@@ -1,11 +1,9 @@
 // The lock file of a named mutex and the record lock on it.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
+#include "ipc/fork_generation.h"
 #include "ipc/mutex_record.h"
 #include "ipc/polling_wait.h"
 #include "ipc/record_lock.h"
@@ -14,20 +12,8 @@
 namespace pyxcfl {
 namespace {
 
-// Counts the forks this process descends from, so that a handle can tell a descriptor it
-// inherited from one it opened without asking the kernel for the process id on every lock.
-std::atomic<u32> gForkGeneration{1};
-pthread_once_t gForkCounting = PTHREAD_ONCE_INIT;
-
-void CountFork() { gForkGeneration.fetch_add(1, std::memory_order_relaxed); }
-void StartCountingForks() { ::pthread_atfork(nullptr, nullptr, CountFork); }
-
-// Counting starts before the first descriptor's generation is noted, so a fork after any
-// noted generation is always counted.
-u32 ForkGeneration() { return gForkGeneration.load(std::memory_order_relaxed); }
-
 bool InheritedAcrossFork(const MutexRecord* mutex) {
-  return mutex->fd >= 0 && mutex->fdForkGeneration != ForkGeneration();
+  return mutex->fd >= 0 && OpenedBeforeFork(mutex->fdForkGeneration);
 }
 
 void CloseLockFile(MutexRecord* mutex) {
@@ -53,9 +39,8 @@ s32 OpenLockFile(MutexRecord* mutex, bool create, u32 rights) {
     if (fd < 0) return SUPT_STATUS_FAILURE;
     mutex->lockType = kMutexReadLock;
   }
-  ::pthread_once(&gForkCounting, StartCountingForks);
   mutex->fd = fd;
-  mutex->fdForkGeneration = ForkGeneration();
+  mutex->fdForkGeneration = NoteForkGeneration();
   return SUPT_STATUS_SUCCESS;
 }
 

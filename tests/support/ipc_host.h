@@ -11,9 +11,11 @@ namespace pyxcfl_test {
 class IpcHost {
  public:
   // Writes a registry whose variable-data directory is path()/var, makes path()/var/.ipc
-  // and attaches (p_gZTRegPathFileName points at the registry, then OSSyncInfoAttach).
+  // and attaches as a client does: OSSuptAttach with both registry candidates pointing at the
+  // registry, then OSSyncInfoAttach.
   IpcHost();
-  // Detaches and gives p_gZTRegPathFileName back its earlier value.
+  // Detaches in reverse and gives the registry candidates and p_gZTRegPathFileName back their
+  // earlier values.
   ~IpcHost();
   IpcHost(const IpcHost&) = delete;
   IpcHost& operator=(const IpcHost&) = delete;
@@ -29,6 +31,7 @@ class IpcHost {
   TempDir dir_;
   std::string registry_;
   const char* savedRegistry_;
+  const char* savedCandidates_[2];
 };
 
 }  // namespace pyxcfl_test

@@ -22,6 +22,7 @@
 #include "pyxcfl/md5.h"
 #include "pyxcfl/mutex.h"
 #include "support/ipc_host.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 // The library's pauses and lock attempts, counted on the calling thread while a test asks for
@@ -51,8 +52,11 @@ extern "C" int pthread_mutex_trylock(pthread_mutex_t* mutex) noexcept {
 
 namespace {
 
+using pyxcfl_test::Child;
+using pyxcfl_test::kBoundMs;
+using pyxcfl_test::Pipe;
+
 constexpr u32 kDefaultRights = 0xFFFFFFFFu;
-constexpr int kBoundMs = 10000;  // no wait of these tests may last longer
 
 // Counts the calling thread's pauses and lock attempts for one scope.
 struct CallCount {
@@ -79,81 +83,6 @@ u32 ModeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFFFFFFu;
 }
-
-// A one-way signal between processes, with a bounded wait.
-class Pipe {
- public:
-  Pipe() {
-    if (pipe(fds_) != 0) ADD_FAILURE() << "pipe";
-  }
-  ~Pipe() {
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-  void Signal() const { (void)!write(fds_[1], "x", 1); }
-  bool Await(int timeoutMs = kBoundMs) const {
-    pollfd p = {fds_[0], POLLIN, 0};
-    char byte;
-    return poll(&p, 1, timeoutMs) == 1 && read(fds_[0], &byte, 1) == 1;
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-};
-
-// A forked process that runs body and exits with its result; killed if still running at the
-// end of the scope.
-class Child {
- public:
-  explicit Child(const std::function<int()>& body) {
-    pid_ = fork();
-    if (pid_ == 0) _exit(body());
-    if (pid_ < 0) ADD_FAILURE() << "fork";
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // The exit status, or -1 when the child has not ended normally within the bound.
-  int Wait(int timeoutMs = kBoundMs) {
-    for (int waited = 0; pid_ > 0 && waited < timeoutMs; ++waited) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Kernels before 3.15 have only record locks that belong to the process, under which two
-// handles in one process cannot exclude each other.
-bool KernelHasDescriptionLocks() {
-  pyxcfl_test::TempDir dir;
-  int fd = open(dir.Write("probe", "").c_str(), O_RDWR);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  bool has = fd >= 0 && fcntl(fd, F_OFD_GETLK, &lock) == 0;
-  if (fd >= 0) close(fd);
-  return has;
-}
-
-#define REQUIRE_DESCRIPTION_LOCKS()                                                    \
-  do {                                                                                 \
-    if (!KernelHasDescriptionLocks())                                                  \
-      GTEST_SKIP() << "the kernel has no open-file-description locks (before 3.15)";   \
-  } while (0)
 
 struct RightsCase {
   u32 rights;

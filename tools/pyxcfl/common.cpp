@@ -1,7 +1,7 @@
 // Shared pieces of the tool's commands.
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tool.h"
@@ -60,22 +60,36 @@ const char* SelectRegistry(const Options& options) {
     p_gZTRegPFNames[0] = sandboxRegistry.c_str();
     p_gZTRegPFNames[1] = sandboxRegistry.c_str();
   }
-  for (const astring* candidate : p_gZTRegPFNames) {
-    if (access(candidate, F_OK) == 0) return candidate;
-  }
-  return nullptr;
+  return OSSuptAttach() == TRUE ? p_gZTRegPathFileName : nullptr;
 }
 
 int AttachIpc(const Options& options) {
   const char* registry = SelectRegistry(options);
-  if (registry == nullptr) return Fail(SUPT_STATUS_NOT_FOUND, "no product registry file");
-  // The registry is chosen here as OSSuptAttach chooses it.
-  p_gZTRegPathFileName = registry;
+  if (registry == nullptr) {
+    OSSuptDetach();
+    return Fail(SUPT_STATUS_NOT_FOUND, "no product registry file");
+  }
   if (OSSyncInfoAttach() != TRUE) {
+    OSSuptDetach();
     return Fail(SUPT_STATUS_NOT_FOUND, std::string("no basekit.vardatapath or tavi.vardatapath in ") +
                                            registry);
   }
   return 0;
+}
+
+void DetachIpc() {
+  OSSyncInfoDetach();
+  OSSuptDetach();
+}
+
+bool ParseMilliseconds(const std::string& text, u32* value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || parsed >= OS_WAIT_FOREVER) return false;
+  *value = static_cast<u32>(parsed);
+  return true;
 }
 
 }  // namespace pyxcfl_tool

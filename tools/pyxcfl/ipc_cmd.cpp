@@ -12,7 +12,7 @@ int RunIpc(const Options& options, const Args& args) {
   std::printf("IPC directory: %s\n", p_gIPCPathName);
   std::printf("key registry: %s\n", p_gIPCINIPathFileName);
   std::printf("key registry lock name: %s\n", p_gIPCINISemLockName);
-  OSSyncInfoDetach();
+  DetachIpc();
   return 0;
 }
 

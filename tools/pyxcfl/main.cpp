@@ -14,6 +14,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"filelock", RunFileLock},
     {"ipc", RunIpc},
     {"md5key", RunMd5Key},
     {"mutex", RunMutex},
@@ -23,8 +24,12 @@ constexpr Command kCommands[] = {
 
 constexpr char kUsage[] =
     "usage: pyxcfl [--root DIR] COMMAND ...\n"
+    "  filelock {shared|exclusive} PATH [--hold MS] [--nowait]\n"
+    "                                      take the file lock of PATH (waiting for it unless\n"
+    "                                      --nowait), print its lock file, hold it MS\n"
+    "                                      milliseconds, release it\n"
     "  ipc paths                           print the IPC directory, key registry and its lock name\n"
-    "  md5key TEXT                         print the MD5 key string of TEXT\n"
+    "  md5key TEXT                         print the MD5 key of TEXT and its object names\n"
     "  mutex lock NAME [--hold MS] [--timeout MS]\n"
     "                                      lock the named mutex (timeout 5000), print its lock\n"
     "                                      file, hold it MS milliseconds, unlock\n"

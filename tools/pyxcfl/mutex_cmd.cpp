@@ -1,8 +1,6 @@
 // pyxcfl mutex lock NAME [--hold MS] [--timeout MS]
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -13,17 +11,6 @@ namespace {
 
 constexpr u32 kDefaultTimeoutMs = 5000;
 constexpr u32 kAllRights = 0xFFFFFFFFu;  // lock file mode 0664
-
-// A millisecond count below OS_WAIT_FOREVER, so that every wait of the tool stays bounded.
-bool ParseMilliseconds(const std::string& text, u32* value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || parsed >= OS_WAIT_FOREVER) return false;
-  *value = static_cast<u32>(parsed);
-  return true;
-}
 
 int LockHoldUnlock(const std::string& name, u32 holdMs, u32 timeoutMs) {
   void* mutex = OSMutexCreate(name.c_str(), kAllRights);
@@ -62,7 +49,7 @@ int RunMutex(const Options& options, const Args& args) {
   int failed = AttachIpc(options);
   if (failed != 0) return failed;
   int result = LockHoldUnlock(args[1], holdMs, timeoutMs);
-  OSSyncInfoDetach();
+  DetachIpc();
   return result;
 }
 

@@ -17,10 +17,12 @@ int RunRegistry(const Options& options, const Args& args) {
     return Usage("registry get takes KEY [--default TEXT]");
   }
   const char* registry = SelectRegistry(options);
-  if (registry == nullptr && fallback == nullptr) {
+  // Without a registry file only the default can answer.
+  astring* value = SUPTMiscIPCGetConfigUTF8Value(registry, key.c_str(), fallback);
+  OSSuptDetach();
+  if (value == nullptr && registry == nullptr) {
     return Fail(SUPT_STATUS_NOT_FOUND, "no product registry file");
   }
-  astring* value = SUPTMiscIPCGetConfigUTF8Value(registry, key.c_str(), fallback);
   if (value == nullptr) return Fail(SUPT_STATUS_NOT_FOUND, "registry key '" + key + "'");
   std::printf("%s\n", value);
   std::free(value);

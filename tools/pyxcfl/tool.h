@@ -16,6 +16,7 @@ struct Options {
 using Args = std::vector<std::string>;
 
 // Each command returns the process's exit status.
+int RunFileLock(const Options& options, const Args& args);
 int RunIpc(const Options& options, const Args& args);
 int RunMd5Key(const Options& options, const Args& args);
 int RunMutex(const Options& options, const Args& args);
@@ -31,12 +32,19 @@ int Fail(SUPT_STATUS status, const std::string& what);
 // Reports a wrong command line on stderr and returns the exit status for it.
 int Usage(const std::string& what);
 
-// Points the registry candidates into the sandbox root and picks the registry file in use.
-// Returns the path in use, or null when no candidate exists.
+// Points the registry candidates into the sandbox root and attaches the support layer
+// (OSSuptAttach), which picks the registry file in use. Returns that file, or null when
+// OSSuptAttach failed (no candidate exists). The caller detaches with OSSuptDetach either way.
 const char* SelectRegistry(const Options& options);
 
-// Makes the selected registry the library's registry file and attaches the IPC paths
-// (OSSyncInfoAttach). Returns 0, or the exit status after reporting why it could not.
+// SelectRegistry, then the IPC paths (OSSyncInfoAttach). Returns 0, or the exit status after
+// reporting why it could not; nothing stays attached then.
 int AttachIpc(const Options& options);
+
+// Undoes a successful AttachIpc, in reverse order.
+void DetachIpc();
+
+// A millisecond count below OS_WAIT_FOREVER, so that every timed wait of the tool stays bounded.
+bool ParseMilliseconds(const std::string& text, u32* value);
 
 }  // namespace pyxcfl_tool
