@@ -12,6 +12,7 @@
 #include "pyxcfl/ipaddr.h"
 #include "pyxcfl/md5.h"
 #include "pyxcfl/mutex.h"
+#include "pyxcfl/numtext.h"
 #include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
