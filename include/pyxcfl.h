@@ -19,5 +19,6 @@
 #include "pyxcfl/sstr.h"
 #include "pyxcfl/unistr.h"
 #include "pyxcfl/unicode.h"
+#include "pyxcfl/xlt.h"
 
 #endif /* PYXCFL_H */

@@ -28,6 +28,12 @@ int main(int argc, char **argv) {
   expect(ltoa(-1, number, 16) == 8 && strcmp(number, "ffffffff") == 0, "ltoa");
   expect(strcmp(Signed64ToASCII(number, INT64_MIN) - 1, "-9223372036854775808") == 0,
          "Signed64ToASCII");
+  {
+    u32 key = 300001;
+    u32 size = sizeof number;
+    expect(XLTTypeValueToUTF8(&key, sizeof key, number, &size, XLT_TYPE_U32) == 0 &&
+               strcmp(number, "300001") == 0 && size == 7, "XLTTypeValueToUTF8");
+  }
   expect(p_gZTRegPathFileName == NULL, "registry path starts null");
   expect(strcmp(p_gZTRegPFNames[0], "/opt/volmar/quorvane/etc/ztreg.cfg") == 0, "candidates");
 
