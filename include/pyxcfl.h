@@ -16,6 +16,7 @@
 #include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
+#include "pyxcfl/sstr.h"
 #include "pyxcfl/unistr.h"
 #include "pyxcfl/unicode.h"
 

@@ -216,6 +216,29 @@ TEST(FormatConversions, CountStoresEverythingProducedAlsoWhenCut) {
   EXPECT_EQ(Text("a%nb%d", static_cast<int*>(nullptr), 4), "ab4");
 }
 
+TEST(FormatConversions, Ucs2TextsPrintAsUtf8) {
+  const ustring accented[] = {0x00E9, 0};
+  const ustring ab[] = {'a', 'b', 0};
+  const ustring smiling[] = {0x0041, 0xD83D, 0xDE00, 0};
+  EXPECT_EQ(Text("%S", accented), "\xC3\xA9");
+  EXPECT_EQ(Text("%S", static_cast<const ustring*>(nullptr)), "(null)");
+  EXPECT_EQ(Text("%S|%S", smiling, ab), "A\xF0\x9F\x98\x80|ab");
+  // Precision and width count the UTF-8 bytes, as for %s.
+  EXPECT_EQ(Text("%5S|%-5S|%.1S|%.5S", ab, ab, ab, static_cast<const ustring*>(nullptr)),
+            "   ab|ab   |a|(null");
+  EXPECT_EQ(Text("%4S|", accented), "  \xC3\xA9|");
+}
+
+TEST(FormatConversions, AnUnconvertibleUcs2TextEndsTheOutput) {
+  const ustring loneLowSurrogate[] = {0x0041, 0xDC00, 0};
+  const ustring ab[] = {'a', 'b', 0};
+  Output out = Format(32, "ab%S%Scd%d", ab, loneLowSurrogate, 5);
+  EXPECT_EQ(out.text, "abab");
+  EXPECT_EQ(out.result, 4);
+  EXPECT_TRUE(out.terminated);
+  EXPECT_EQ(out.truncated, 0u);
+}
+
 TEST(FormatWidths, IntegerArgumentsAre32Bits) {
 #if defined(__i386__)
   // A 64-bit argument fills two words: %lld takes the low one, the next conversion the high one.
