@@ -6,34 +6,17 @@
 #include <string>
 
 #include "pyxcfl/numtext.h"
+#include "support/time_zone.h"
 
 namespace {
 
 // Each test runs in a zone of its own choosing; the process's zone is restored afterwards.
 class NumTextTime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    hadTz_ = tz != nullptr;
-    if (hadTz_) savedTz_ = tz;
-    UseZone("UTC0");
-  }
-  void TearDown() override {
-    if (hadTz_) {
-      setenv("TZ", savedTz_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  static void UseZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void UseZone(const char* zone) { zone_.Use(zone); }
 
  private:
-  std::string savedTz_;
-  bool hadTz_ = false;
+  pyxcfl_test::ScopedTimeZone zone_{"UTC0"};
 };
 
 constexpr time_t kSample = 1734579636;  // 2024-12-19 03:40:36 UTC
