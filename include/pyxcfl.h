@@ -12,11 +12,13 @@
 #include "pyxcfl/ipaddr.h"
 #include "pyxcfl/md5.h"
 #include "pyxcfl/mutex.h"
+#include "pyxcfl/numtext.h"
 #include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
 #include "pyxcfl/sstr.h"
 #include "pyxcfl/unistr.h"
 #include "pyxcfl/unicode.h"
+#include "pyxcfl/xlt.h"
 
 #endif /* PYXCFL_H */

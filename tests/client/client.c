@@ -16,6 +16,7 @@ static void expect(int ok, const char *what) {
 
 int main(int argc, char **argv) {
   char buffer[8];
+  char number[33];
   astring *value;
   const char *registry = argc > 1 ? argv[1] : "/nonexistent/ztreg.cfg";
 
@@ -24,6 +25,15 @@ int main(int argc, char **argv) {
   expect(strcpy_s(buffer, 3, "abc") == 34, "strcpy_s range");
   expect(OSsnprintf(buffer, sizeof buffer, "%s-%d", "id", 123456) == 7 &&
              strcmp(buffer, "id-1234") == 0, "OSsnprintf");
+  expect(ltoa(-1, number, 16) == 8 && strcmp(number, "ffffffff") == 0, "ltoa");
+  expect(strcmp(Signed64ToASCII(number, INT64_MIN) - 1, "-9223372036854775808") == 0,
+         "Signed64ToASCII");
+  {
+    u32 key = 300001;
+    u32 size = sizeof number;
+    expect(XLTTypeValueToUTF8(&key, sizeof key, number, &size, XLT_TYPE_U32) == 0 &&
+               strcmp(number, "300001") == 0 && size == 7, "XLTTypeValueToUTF8");
+  }
   expect(p_gZTRegPathFileName == NULL, "registry path starts null");
   expect(strcmp(p_gZTRegPFNames[0], "/opt/volmar/quorvane/etc/ztreg.cfg") == 0, "candidates");
 

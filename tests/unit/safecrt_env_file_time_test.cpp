@@ -11,6 +11,7 @@
 
 #include "pyxcfl/safecrt.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -117,26 +118,8 @@ TEST(SafeFile, TemporaryNameIsFreshAndSized) {
 }
 
 class SafeTime : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    savedTz_ = tz != nullptr ? tz : "";
-    hadTz_ = tz != nullptr;
-    setenv("TZ", "UTC0", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_) {
-      setenv("TZ", savedTz_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
  private:
-  std::string savedTz_;
-  bool hadTz_ = false;
+  pyxcfl_test::ScopedTimeZone zone_{"UTC0"};
 };
 
 using Tm = struct tm;
