@@ -20,5 +20,6 @@
 #include "pyxcfl/unistr.h"
 #include "pyxcfl/unicode.h"
 #include "pyxcfl/xlt.h"
+#include "pyxcfl/xmlgen.h"
 
 #endif /* PYXCFL_H */

@@ -1,0 +1,141 @@
+/*
+ * XML generation buffer: builds an XML document as one UTF-8 text by appending the
+ * declaration, start tags, end tags, empty elements, attributes and typed element values.
+ *
+ * The builder writes no whitespace or line breaks of its own, checks no nesting and knows no
+ * schema: the caller emits the tags in order and supplies well-formed names. Names and
+ * attribute lists are appended unchanged; values are rendered by XLTTypeValueToUTF8 and, when
+ * asked for, escaped for XML (only text values: XLT_TYPE_ASTRING, XLT_TYPE_USTRING and the
+ * pointer codes below).
+ *
+ * A handle is a pointer to a heap SSUTF8Str record; the document is its text (pStr, strLen),
+ * which callers may read, and which grows by the sized strings' growth rule. The handle owns
+ * the record and the record owns the text, until XGBufFree hands the text over. An attribute
+ * list is a handle too, filled with XGBufCatAttribute and passed to the tag functions.
+ *
+ * Appends that cannot grow the text (no memory) drop their piece silently, as the sized
+ * strings do: the tag functions and the values still report success. A caller that must
+ * know compares strLen before and after. A handle whose text is gone (a failed
+ * XGBufReAllocContent) takes no appends until the next successful XGBufReAllocContent.
+ *
+ * No shared state; a handle is used by one thread at a time.
+ */
+#ifndef PYXCFL_XMLGEN_H
+#define PYXCFL_XMLGEN_H
+
+#include "pyxcfl/sstr.h"
+#include "pyxcfl/types.h"
+#include "pyxcfl/xlt.h"
+
+PYXCFL_BEGIN_DECLS
+
+/* Value codes only the builder understands, besides the XLT_TYPE_ codes 0-16. Code 50 is
+ * taken exactly as XLT_TYPE_ASTRING_PTR. */
+#define XLT_TYPE_ASTRING_PTR 48 /* the value is a pointer to UTF-8 text */
+#define XLT_TYPE_USTRING_PTR 49 /* the value is a pointer to a ustring */
+
+/* The document: the handle's record. */
+typedef SSUTF8Str *XGBuf;
+
+/* Optional formatting of a value; 4 bytes on i386. */
+typedef struct XGValueFormat {
+  u16 typeFlags;  /* an XLT_FORMAT_ flag OR-ed into the value's type word, e.g. XLT_FORMAT_HEX;
+                     bits in its low byte would change the type code */
+  u8 escapeCount; /* how many times a text value is XML-escaped: 0 not at all, up to 16 */
+} XGValueFormat;
+
+/* ---- Handles ------------------------------------------------------------------------------ */
+
+/* A new document with a text buffer of initialSize bytes, at least 64, holding the
+ * declaration when addHeader is exactly TRUE (any other value writes none). The declaration
+ * is the 38 characters <?xml version="1.0" encoding="UTF-8"?> with no line break after them.
+ * Null when memory is short. */
+PYXCFL_API XGBuf XGBufAlloc(u32 initialSize, booln addHeader);
+
+/* Frees the document's text and gives the handle a new empty one of exactly size bytes (no
+ * minimum), holding the declaration when addHeader is exactly TRUE; returns the new text.
+ * Null for a null hXG, a size of 0 or no memory: the handle then has no text. */
+PYXCFL_API astring *XGBufReAllocContent(XGBuf hXG, u32 size, booln addHeader);
+
+/* Frees the handle. With keepContent exactly TRUE the text is returned instead of freed (null
+ * when the handle has none); release it with XGBufFreeContent. Otherwise the text is freed
+ * too and the result is null. A null hXG gives null. */
+PYXCFL_API astring *XGBufFree(XGBuf hXG, booln keepContent);
+
+/* Frees a text handed out by XGBufFree or XGEscapeXMLUTF8Str. Null is ignored. */
+PYXCFL_API void XGBufFreeContent(astring *pContent);
+
+/* ---- Tags --------------------------------------------------------------------------------- */
+/* Each returns SUPT_STATUS_SUCCESS, or SUPT_STATUS_INVALID_ARGUMENT (nothing appended) for a
+ * null hXG or pName. pName must be zero-terminated; hAttrs, when not null, a valid handle. */
+
+/* "<" pName ">", or "<" pName " " attributes ">" when hAttrs is not null and its text is not
+ * empty. */
+PYXCFL_API s32 XGBufCatBeginNode(XGBuf hXG, const astring *pName, XGBuf hAttrs);
+
+/* As XGBufCatBeginNode, ending with " />" instead of ">". */
+PYXCFL_API s32 XGBufCatEmptyNode(XGBuf hXG, const astring *pName, XGBuf hAttrs);
+
+/* "</" pName ">". */
+PYXCFL_API s32 XGBufCatEndNode(XGBuf hXG, const astring *pName);
+
+/* ---- Values ------------------------------------------------------------------------------- */
+
+/*
+ * Appends the text of a typed value. The type word is type OR-ed with pFormat->typeFlags
+ * (when pFormat is not null); its low byte is the code:
+ *   0-11: rendered by XLTTypeValueToUTF8, first into a buffer of the code's starting size and,
+ *     when that reports SUPT_STATUS_BUFFER_TOO_SMALL (the binary flag of the integer codes),
+ *     once more into one of the size it reported. escapeCount does not apply.
+ *   12 (XLT_TYPE_BINARY): rendered by XLTTypeValueToUTF8 after a size query (plain hex, hex
+ *     dump or hex list by the flag); a valueSize of 0 gives SUPT_STATUS_FAILURE.
+ *   13, 48, 50: UTF-8 text at pValue (13) or at the pointer stored at pValue (48, 50); its
+ *     length is valueSize - 1 when valueSize is not 0, else its strlen. Without escaping that
+ *     many bytes are appended verbatim; with escaping, those bytes up to a zero byte.
+ *   14, 49: the ustring at pValue (14) or at the pointer stored at pValue (49), converted to
+ *     UTF-8; SUPT_STATUS_FAILURE when it cannot be converted (a lone surrogate) or memory is
+ *     short.
+ *   33-35, 37-40: passed to XLTTypeValueToUTF8, which refuses them (SUPT_STATUS_BAD_PARAMETER).
+ *   Any other code: SUPT_STATUS_FAILURE.
+ * Text values (13, 14, 48, 49, 50) are XML-escaped escapeCount times when pFormat is not null
+ * and its escapeCount is not 0 (as XGEscapeXMLUTF8Str does).
+ * Returns SUPT_STATUS_SUCCESS; SUPT_STATUS_INVALID_ARGUMENT for a null hXG; SUPT_STATUS_NOT_FOUND
+ * for a null pValue, or a null pointer stored there for codes 48, 49, 50; SUPT_STATUS_NO_MEMORY
+ * when a work buffer for codes 0-12 cannot be had; any failure of XLTTypeValueToUTF8. Nothing
+ * is appended on failure. Requires pValue to hold the code's value (valueSize bytes for code
+ * 12 and for code 13 with a valueSize) and text pointers to zero-terminated text.
+ */
+PYXCFL_API s32 XGBufCatNodeValue(XGBuf hXG, const void *pValue, u32 valueSize, u8 type,
+                                 const XGValueFormat *pFormat);
+
+/* Appends one attribute to the list hXG: a space first when the list is not empty, then
+ * pName="value" with the value as XGBufCatNodeValue renders it. The closing quote is appended
+ * whatever the value's status, and that status is the result. SUPT_STATUS_INVALID_ARGUMENT,
+ * nothing appended, for a null hXG, pName or pValue. Requirements as XGBufCatNodeValue's. */
+PYXCFL_API s32 XGBufCatAttribute(XGBuf hXG, const astring *pName, const void *pValue,
+                                 u32 valueSize, u8 type, const XGValueFormat *pFormat);
+
+/* The start tag, the value and the end tag. A null pValue gives the start tag directly
+ * followed by the end tag, and success. A failure of the start tag is returned with nothing
+ * appended; a failure of the value is returned with the element left open (the start tag
+ * written, no end tag): the caller discards the document. Requirements as
+ * XGBufCatBeginNode's and XGBufCatNodeValue's. */
+PYXCFL_API s32 XGBufCatNode(XGBuf hXG, const astring *pName, XGBuf hAttrs, const void *pValue,
+                            u32 valueSize, u8 type, const XGValueFormat *pFormat);
+
+/* ---- Escaping ----------------------------------------------------------------------------- */
+
+/*
+ * A new heap text: pText, up to its terminator, with '"' '&' '\'' '<' '>' replaced by
+ * &quot; &amp; &apos; &lt; &gt; and every other byte (controls and multi-byte UTF-8
+ * sequences too) copied; repeated escapeCount times (above 16 counts as 16), so '&' with a
+ * count of 2 gives &amp;amp;. *pLen is ignored on entry (it may hold the text's length) and
+ * holds the escaped length on return. An empty text gives an empty text. Null, *pLen
+ * unchanged, for a null pText or pLen, an escapeCount of 0, a result that would pass 4 GiB or
+ * no memory. Release the text with XGBufFreeContent (or free).
+ */
+PYXCFL_API astring *XGEscapeXMLUTF8Str(const astring *pText, u32 *pLen, u32 escapeCount);
+
+PYXCFL_END_DECLS
+
+#endif /* PYXCFL_XMLGEN_H */
