@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pyxcfl/xlt.h"
+#include "support/time_zone.h"
 #include "xlt_test_support.h"
 
 namespace {
@@ -203,23 +203,17 @@ TEST(XltWrite, LanguageId) {
   });
 }
 
-std::string CtimeText(time_t t) {
-  char text[64];
-  EXPECT_NE(ctime_r(&t, text), nullptr);
-  std::string s(text);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
 TEST(XltWrite, TimeIsA32BitValue) {
+  pyxcfl_test::ScopedTimeZone zone("UTC0");
   // The bytes after the 32-bit value must not be taken into it.
   Bytes latest = BytesOf<s32>(INT32_MAX);
   latest.insert(latest.end(), {0xFF, 0xFF, 0xFF, 0xFF});
   Bytes beforeEpoch = BytesOf<s32>(-1);
   beforeEpoch.insert(beforeEpoch.end(), {0, 0, 0, 0});
   RunWriteCases({
-      {"epoch", Word(XLT_TYPE_TIME), BytesOf<s32>(0), 64, kOk, 25, CtimeText(0)},
-      {"latest 32-bit time", Word(XLT_TYPE_TIME), latest, 64, kOk, 25, CtimeText(INT32_MAX)},
+      {"epoch", Word(XLT_TYPE_TIME), BytesOf<s32>(0), 64, kOk, 25, "Thu Jan  1 00:00:00 1970"},
+      {"latest 32-bit time", Word(XLT_TYPE_TIME), latest, 64, kOk, 25,
+       "Tue Jan 19 03:14:07 2038"},
       {"one short", Word(XLT_TYPE_TIME), BytesOf<s32>(0), 63, kTooSmall, 64, ""},
       {"query", Word(XLT_TYPE_TIME), BytesOf<s32>(0), kQuery, kTooSmall, 64, ""},
       // Sign-extended on x86_64 too: -1 is before 1970, not in the year 2106.
