@@ -98,6 +98,8 @@ struct GrowthCase {
 
 class Utf8Growth : public testing::TestWithParam<GrowthCase> {};
 
+void PrintTo(const GrowthCase& c, std::ostream* os) { *os << c.what; }
+
 TEST_P(Utf8Growth, FollowsTheRule) {
   const GrowthCase& c = GetParam();
   const std::vector<char> filler(c.heldBytes > c.appendBytes ? c.heldBytes : c.appendBytes, 'x');

@@ -17,6 +17,8 @@ struct Utf8Case {
 
 class Utf8Decode : public ::testing::TestWithParam<Utf8Case> {};
 
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(Utf8Decode, CodeLengthAndStatus) {
   const Utf8Case& c = GetParam();
   std::vector<u8> text = c.bytes;
@@ -81,6 +83,8 @@ struct EncodeCase {
 };
 
 class Encode : public ::testing::TestWithParam<EncodeCase> {};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << "U+" << std::hex << c.code; }
 
 // Every encoder boundary, with room exact, one short, and as a size query.
 TEST_P(Encode, Utf8) {
@@ -200,6 +204,8 @@ struct Utf16Case {
 };
 
 class Utf16Decode : public ::testing::TestWithParam<Utf16Case> {};
+
+void PrintTo(const Utf16Case& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(Utf16Decode, CodeAndStatus) {
   const Utf16Case& c = GetParam();

@@ -133,6 +133,8 @@ struct Ucs2Case {
 
 class Ucs2ToUtf8 : public ::testing::TestWithParam<Ucs2Case> {};
 
+void PrintTo(const Ucs2Case& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(Ucs2ToUtf8, QueryExactAndOneShort) {
   const Ucs2Case& c = GetParam();
   if (c.status != SUPT_STATUS_SUCCESS) {
@@ -189,6 +191,8 @@ struct Utf8Case {
 };
 
 class Utf8ToUcs2 : public ::testing::TestWithParam<Utf8Case> {};
+
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(Utf8ToUcs2, QueryExactAndOneShort) {
   const Utf8Case& c = GetParam();
