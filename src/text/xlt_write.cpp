@@ -1,4 +1,5 @@
 // Typed values to UTF-8 text.
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,9 @@ namespace {
 
 using xlt::kCodeSizes;
 using xlt::LoadValue;
+
+// Longest 32-bit text of the integer codes but binary digits: 11 octal digits, "-2147483648".
+constexpr std::ptrdiff_t kMaxInteger32Text = 11;
 
 // The caller's text buffer and its in/out size. A null text is a size query.
 class TextOut {
@@ -69,6 +73,24 @@ s32 WriteTruth(booln value, const TextOut& out) {
   return out.Written(length);
 }
 
+// The formatter's "%o", "%u" and "%d" of a 32-bit value, terminated. The minimum capacities of
+// the integer codes hold every such text, so nothing is ever cut; writing the digits directly
+// saves the formatter's lock and its pass over a format.
+template <typename Int>
+u32 ToText(astring* text, Int value, int base) {
+  char* end = std::to_chars(text, text + kMaxInteger32Text, value, base).ptr;
+  *end = '\0';
+  return static_cast<u32>(end - text);
+}
+
+// "%#x": lower-case digits, with the 0x prefix only for a value other than 0.
+u32 AlternateHexText(astring* text, u32 value) {
+  if (value == 0) return ToText(text, value, 16);
+  text[0] = '0';
+  text[1] = 'x';
+  return 2 + ToText(text + 2, value, 16);
+}
+
 // The 8, 16 and 32-bit codes, widened to 32 bits (with their sign for the signed codes).
 s32 WriteInteger32(u32 code, u32 bits, bool isSigned, u32 flag, const TextOut& out) {
   const u32 minimum =
@@ -81,15 +103,11 @@ s32 WriteInteger32(u32 code, u32 bits, bool isSigned, u32 flag, const TextOut& o
       _ltoa_s(static_cast<s32>(bits), text, capacity, 2);
       return out.Written(static_cast<u32>(std::strlen(text)));
     case XLT_FORMAT_OCTAL:
-      return out.Written(static_cast<u32>(OSsnprintf(text, capacity, "%o", bits)));
+      return out.Written(ToText(text, bits, 8));
     case XLT_FORMAT_HEX:
-      return out.Written(static_cast<u32>(OSsnprintf(text, capacity, "%#x", bits)));
+      return out.Written(AlternateHexText(text, bits));
     default:
-      if (isSigned) {
-        return out.Written(
-            static_cast<u32>(OSsnprintf(text, capacity, "%d", static_cast<s32>(bits))));
-      }
-      return out.Written(static_cast<u32>(OSsnprintf(text, capacity, "%u", bits)));
+      return out.Written(isSigned ? ToText(text, static_cast<s32>(bits), 10) : ToText(text, bits, 10));
   }
 }
 
