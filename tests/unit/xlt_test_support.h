@@ -11,6 +11,12 @@
 
 namespace xlt_test {
 
+// Short names for the statuses the tables spell out case after case.
+constexpr s32 kOk = SUPT_STATUS_SUCCESS;
+constexpr s32 kTooSmall = SUPT_STATUS_BUFFER_TOO_SMALL;
+constexpr s32 kBadParameter = SUPT_STATUS_BAD_PARAMETER;
+constexpr s32 kFailure = SUPT_STATUS_FAILURE;
+
 using Bytes = std::vector<u8>;
 
 template <typename T>

@@ -22,11 +22,11 @@ using xlt_test::Bytes;
 using xlt_test::BytesOf;
 using xlt_test::Ucs2BytesOf;
 using xlt_test::Word;
+using xlt_test::kBadParameter;
+using xlt_test::kFailure;
+using xlt_test::kOk;
+using xlt_test::kTooSmall;
 
-constexpr s32 kOk = SUPT_STATUS_SUCCESS;
-constexpr s32 kTooSmall = SUPT_STATUS_BUFFER_TOO_SMALL;
-constexpr s32 kBadParameter = SUPT_STATUS_BAD_PARAMETER;
-constexpr s32 kFailure = SUPT_STATUS_FAILURE;
 constexpr u32 kQuery = UINT32_MAX;  // capacity marker: call with a null text
 constexpr u32 kSizeSentinel = 0xC0FFEEu;
 
