@@ -4,57 +4,16 @@
 // that align the lock file's permissions.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "bench_host.h"
 #include "pyxcfl/filelock.h"
-#include "pyxcfl/frame.h"
-#include "pyxcfl/ipc.h"
-#include "pyxcfl/registry.h"
 
 namespace {
 
-// A private host attached once for the whole run (OSSuptAttach, OSSyncInfoAttach) and removed
-// at exit.
-class BenchHost {
- public:
-  BenchHost() {
-    char dir[] = "/tmp/pyxcfl-filelock-bench.XXXXXX";
-    base_ = mkdtemp(dir);
-    registry_ = base_ + "/ztreg.cfg";
-    std::string var = base_ + "/var";
-    ipcDir_ = var + "/.ipc";
-    mkdir(var.c_str(), 0755);
-    mkdir(ipcDir_.c_str(), 0755);
-    FILE* out = std::fopen(registry_.c_str(), "w");
-    std::fprintf(out, "basekit.vardatapath=%s\n", var.c_str());
-    std::fclose(out);
-    guarded_ = base_ + "/guarded.ini";
-    std::fclose(std::fopen(guarded_.c_str(), "w"));
-    p_gZTRegPFNames[0] = p_gZTRegPFNames[1] = registry_.c_str();
-    attached_ = OSSuptAttach() == TRUE && OSSyncInfoAttach() == TRUE;
-  }
-  ~BenchHost() {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-  }
-  bool attached() const { return attached_; }
-  const std::string& ipcDir() const { return ipcDir_; }
-  const std::string& guarded() const { return guarded_; }
-
- private:
-  std::string base_, registry_, ipcDir_, guarded_;
-  bool attached_ = false;
-};
-
-const BenchHost& Host() {
-  static const BenchHost host;
-  return host;
-}
+using pyxcfl_bench::Host;
 
 void LibraryLockUnlock(benchmark::State& state, u32 mode) {
   void* lock = Host().attached() ? SUPTMiscFileLockCreate(Host().guarded().c_str()) : nullptr;

@@ -4,35 +4,17 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "pyxcfl/ipc.h"
+#include "bench_host.h"
 #include "pyxcfl/mutex.h"
-#include "pyxcfl/registry.h"
 
 namespace {
 
-// A private IPC directory, attached once for the whole run.
-const std::string& IpcDirectory() {
-  static const std::string ipcDir = [] {
-    char dir[] = "/tmp/pyxcfl-bench.XXXXXX";
-    std::string base = mkdtemp(dir);
-    static std::string registry = base + "/ztreg.cfg";
-    std::string var = base + "/var";
-    mkdir(var.c_str(), 0755);
-    mkdir((var + "/.ipc").c_str(), 0755);
-    FILE* out = std::fopen(registry.c_str(), "w");
-    std::fprintf(out, "basekit.vardatapath=%s\n", var.c_str());
-    std::fclose(out);
-    p_gZTRegPathFileName = registry.c_str();
-    OSSyncInfoAttach();
-    return var + "/.ipc";
-  }();
-  return ipcDir;
-}
+// The named mutex's lock file lies in the run's private IPC directory.
+const std::string& IpcDirectory() { return pyxcfl_bench::Host().ipcDir(); }
 
 void BM_NamedMutexLockUnlock_Library(benchmark::State& state) {
   IpcDirectory();

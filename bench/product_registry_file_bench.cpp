@@ -1,12 +1,12 @@
 // Reading the last key of a 200-line registry file, against a plain fopen/fgets scan.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "bench_host.h"
 #include "pyxcfl/registry.h"
 
 namespace {
@@ -15,8 +15,8 @@ constexpr int kLines = 200;
 
 const std::string& RegistryFile() {
   static const std::string path = [] {
-    char dir[] = "/tmp/pyxcfl-bench.XXXXXX";
-    std::string file = std::string(mkdtemp(dir)) + "/ztreg.cfg";
+    // Not the host's own registry: a file of its own beside it.
+    std::string file = pyxcfl_bench::Host().File("ztreg-200-lines.cfg");
     FILE* out = std::fopen(file.c_str(), "w");
     std::fputs("# product registry\n", out);
     for (int i = 0; i < kLines - 1; ++i) {
