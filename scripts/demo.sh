@@ -15,12 +15,14 @@ tool=$root/build/$preset/tools/pyxcfl/pyxcfl
 
 host=$root/build/demo/host
 rm -rf "$host"
-mkdir -p "$host/etc" "$host/var/quorvane/.ipc" "$host/opt/vand/log"
+mkdir -p "$host/etc" "$host/var/quorvane/.ipc" "$host/opt/vand/log" "$host/opt/suite/dataengine"
 cat > "$host/etc/ztreg.cfg" <<REG
 ; product registry of the demo host
 basekit.vardatapath=$host/var/quorvane
   vand.installpath=$host/opt/vand/
 vand.logpath=$host/opt/vand/log
+vand.inipath=$host/opt/vand
+ZTDataEngine.installpath=$host/opt/suite/dataengine/
 # a line with a blank before '=' defines the key "vand.configpath ", not "vand.configpath"
 vand.configpath = $host/etc
 REG
@@ -54,5 +56,41 @@ step --root "$host" filelock shared "$host/etc/ztreg.cfg" --nowait
 echo
 echo "== modes: the file lock's lock file follows the guarded file"
 (cd "$host" && stat -c '%a %n' etc/ztreg.cfg var/quorvane/.ipc/.pksupflk*)
+
+echo
+echo "== install paths: the registry's directories, the suite's own found through its data engine"
+step --root "$host" paths vand
+step --root "$host" paths yuta
+step --root "$host" expand '@ZTInstallPath@/bin/agent'
+
+ini=$host/opt/vand/ini/agent.ini
+echo
+echo "== INI files: each change rewrites the file through a temporary file, under its file lock"
+step --root "$host" ini set "$ini" agent name 'rack 7 agent'
+step --root "$host" ini set "$ini" agent interval 30 --type u32
+step --root "$host" ini set "$ini" agent verbose false --type booln
+step --root "$host" ini set "$ini" trap community public
+step --root "$host" ini set "$ini" agent interval 60 --type u32
+echo
+echo "\$ cat $ini"
+cat "$ini"
+step --root "$host" ini get "$ini" agent interval --type u32
+step --root "$host" ini sections "$ini"
+step --root "$host" ini keys "$ini" agent
+step --root "$host" ini delete "$ini" trap
+echo
+echo "== a value with a line feed would add a key of its own: the writer refuses it"
+step --root "$host" ini set "$ini" agent name $'x\nadmin=1'
+echo
+echo "== another process holds the file's exclusive lock: --nowait gives up, a waiting read follows it"
+"$tool" --root "$host" filelock exclusive "$ini" --hold 1000 > /dev/null &
+holder=$!
+sleep 0.3
+step --root "$host" ini get "$ini" agent name --nowait
+step --root "$host" ini get "$ini" agent name
+wait "$holder"
+echo
+echo "\$ cat $ini"
+cat "$ini"
 echo
 echo "== demo done"

@@ -126,6 +126,73 @@ expect filelock-reader-blocks-writer 1 "*SUPT_STATUS_TIMEOUT*" \
 wait "$holder"
 [ "$?" = 0 ] || { echo "FAIL filelock-reader: $(cat "$work/reader.out")"; failures=$((failures + 1)); }
 expect filelock-free-again 0 "$data_lock" --root "$host" filelock exclusive "$guarded" --nowait
+
+# INI files through the library's readers and writers, which lock them like the suite's programs.
+ini=$host/etc/app.ini
+expect ini-missing-file 1 "*SUPT_STATUS_FILE_NOT_FOUND*" --root "$host" ini get "$ini" main name
+expect ini-set 0 "" --root "$host" ini set "$ini" main name demo
+expect ini-get 0 "demo" --root "$host" ini get "$ini" main name
+expect ini-set-u32 0 "" --root "$host" ini set "$ini" main count 42 --type u32
+expect ini-get-u32 0 "42" --root "$host" ini get --type u32 "$ini" main count
+expect ini-set-booln 0 "" --root "$host" ini set "$ini" main flag true --type booln
+expect ini-set-binary 0 "" --root "$host" ini set "$ini" data blob 0aff --type binary
+expect ini-get-binary 0 "0AFF" --root "$host" ini get "$ini" data blob --type binary
+expect ini-set-ustring 0 "" --root "$host" ini set "$ini" data title 'Grüße' --type ustring
+expect ini-get-ustring 0 "Grüße" --root "$host" ini get "$ini" data title --type ustring
+expect ini-not-a-number 1 "*SUPT_STATUS_BAD_SIZE*" --root "$host" ini get "$ini" main name --type booln
+want_ini=$(printf '[main]\nname=demo\ncount=42\nflag=TRUE\n\n[data]\nblob=0x0A,0xFF\ntitle=0x47,0x00,0x72,0x00,0xFC,0x00,0xDF,0x00,0x65,0x00,0x00,0x00')
+if [ "$(cat "$ini")" != "$want_ini" ]; then
+  echo "FAIL ini-file: '$(cat "$ini")'"
+  failures=$((failures + 1))
+fi
+expect ini-sections 0 "main
+data" --root "$host" ini sections "$ini"
+expect ini-keys 0 "name
+count
+flag" --root "$host" ini keys "$ini" main
+expect ini-delete-key 0 "" --root "$host" ini delete "$ini" main count
+expect ini-deleted-key 1 "*SUPT_STATUS_KEY_NOT_FOUND*" --root "$host" ini get "$ini" main count
+expect ini-delete-section 0 "" --root "$host" ini delete "$ini" data
+expect ini-deleted-section 1 "*SUPT_STATUS_SECTION_NOT_FOUND*" --root "$host" ini keys "$ini" data
+expect ini-injection 1 "*SUPT_STATUS_BAD_PARAMETER*" --root "$host" ini set "$ini" main name $'x\nadmin=1'
+expect ini-usage 2 "*ini takes*" ini get "$ini" main
+expect ini-usage-type 2 "*ini takes*" ini get "$ini" main name --type word
+expect ini-usage-value 2 "*not a value of the type*" ini set "$ini" main count many --type u32
+hold_ini_lock() {
+  "$tool" --root "$host" filelock exclusive "$ini" --hold 1500 > "$work/ini-writer.out" 2>&1 &
+  holder=$!
+  for _ in $(seq 100); do
+    [ -s "$work/ini-writer.out" ] && break
+    sleep 0.05
+  done
+}
+hold_ini_lock
+expect ini-nowait 1 "*SUPT_STATUS_TIMEOUT*" --root "$host" ini get "$ini" main name --nowait
+expect ini-waits 0 "" --root "$host" ini set "$ini" main name again
+wait "$holder"
+expect ini-after-wait 0 "again" --root "$host" ini get "$ini" main name --nowait
+
+# Install paths: the registry's directories, one trailing '/' dropped, the suite's own found
+# through ZTDataEngine's parent, a directory missing on disk named as such.
+paths=$work/paths
+mkdir -p "$paths/etc" "$paths/opt/suite/de" "$paths/opt/vand/log"
+printf 'ZTDataEngine.installpath=%s/\nvand.installpath=%s/\nvand.logpath=%s\nvand.inipath=%s\n' \
+  "$paths/opt/suite/de" "$paths/opt/vand" "$paths/opt/vand/log" "$paths/opt/vand/ini" \
+  > "$paths/etc/ztreg.cfg"
+expect paths-vand 0 "PRODUCT*
+vand*33*install*$paths/opt/vand
+vand*33*ini*- (not on disk)
+vand*33*vardata*$paths/opt/vand
+vand*33*log*$paths/opt/vand/log
+vand*33*configtool*$paths/opt/vand" --root "$paths" paths VAND
+expect paths-suite 0 "PRODUCT*
+yuta*-1*install*$paths/opt/suite
+*" --root "$paths" paths -1
+expect paths-unknown 2 "*unknown product*" --root "$paths" paths nosuch
+expect paths-no-registry 1 "*no product registry file*" --root "$work/none" paths
+expect expand 0 "$paths/opt/suite/bin" --root "$paths" expand '@ZTInstallPath@/bin'
+expect expand-plain 0 "/usr/bin" --root "$paths" expand /usr/bin
+expect expand-no-suite 1 "*SUPT_STATUS_NOT_FOUND*" --root "$host" expand '@ztinstallpath@/bin'
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"
 exit "$failures"

@@ -14,25 +14,40 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"expand", RunExpand},
     {"filelock", RunFileLock},
+    {"ini", RunIni},
     {"ipc", RunIpc},
     {"md5key", RunMd5Key},
     {"mutex", RunMutex},
+    {"paths", RunPaths},
     {"registry", RunRegistry},
     {"version", RunVersion},
 };
 
 constexpr char kUsage[] =
     "usage: pyxcfl [--root DIR] COMMAND ...\n"
+    "  expand TEXT                         print TEXT with @ztinstallpath@ replaced by the\n"
+    "                                      suite's install path\n"
     "  filelock {shared|exclusive} PATH [--hold MS] [--nowait]\n"
     "                                      take the file lock of PATH (waiting for it unless\n"
     "                                      --nowait), print its lock file, hold it MS\n"
     "                                      milliseconds, release it\n"
+    "  ini get FILE SECTION KEY            print a value of an INI file\n"
+    "  ini set FILE SECTION KEY VALUE      write a value (the file is rewritten safely)\n"
+    "  ini delete FILE SECTION [KEY]       delete a key, or the whole section\n"
+    "  ini sections FILE                   list the sections, one a line\n"
+    "  ini keys FILE SECTION               list the keys of a section, one a line\n"
+    "      ini options: --type astring|ustring|binary|booln|u32|s32|u64|s64|d64 (default\n"
+    "                   astring; binary values are pairs of hex digits), --nowait (fail\n"
+    "                   with SUPT_STATUS_TIMEOUT instead of waiting for the file lock)\n"
     "  ipc paths                           print the IPC directory, key registry and its lock name\n"
     "  md5key TEXT                         print the MD5 key of TEXT and its object names\n"
     "  mutex lock NAME [--hold MS] [--timeout MS]\n"
     "                                      lock the named mutex (timeout 5000), print its lock\n"
     "                                      file, hold it MS milliseconds, unlock\n"
+    "  paths [PRODUCT]                     print each product's directories from the\n"
+    "                                      install-path cache (PRODUCT: identifier or number)\n"
     "  registry get KEY [--default TEXT]   print a value of the product registry\n"
     "  version                             print the library's version\n";
 

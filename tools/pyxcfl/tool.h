@@ -16,10 +16,13 @@ struct Options {
 using Args = std::vector<std::string>;
 
 // Each command returns the process's exit status.
+int RunExpand(const Options& options, const Args& args);
 int RunFileLock(const Options& options, const Args& args);
+int RunIni(const Options& options, const Args& args);
 int RunIpc(const Options& options, const Args& args);
 int RunMd5Key(const Options& options, const Args& args);
 int RunMutex(const Options& options, const Args& args);
+int RunPaths(const Options& options, const Args& args);
 int RunRegistry(const Options& options, const Args& args);
 int RunVersion(const Options& options, const Args& args);
 
