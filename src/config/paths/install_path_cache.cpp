@@ -91,8 +91,7 @@ bool StoreRegistryPath(const ProductIDEntry& product, u32 pathType, const astrin
                        astring** pText, u32* pSize) {
   char work[kWorkBytes];
   u32 size = kWorkBytes;
-  s32 status =
-      OSInitProductInstallPath(static_cast<s32>(product.productID), pathType, work, &size);
+  s32 status = OSInitProductInstallPath(static_cast<s32>(product.productID), pathType, work, &size);
   return StoreText(status == SUPT_STATUS_SUCCESS ? work : installPath, pText, pSize);
 }
 
@@ -109,12 +108,10 @@ bool BuildEntry(const ProductIDEntry& product, InstallPathEntry* entry) {
   if (!StoreText(installPath, &entry->pInstallPath, &entry->installPathSize)) return false;
   const astring* stored = entry->pInstallPath;
   entry->productID = product.productID;
-  return StoreRegistryPath(product, SUPT_PATH_INI, stored, &entry->pIniPath,
-                           &entry->iniPathSize) &&
+  return StoreRegistryPath(product, SUPT_PATH_INI, stored, &entry->pIniPath, &entry->iniPathSize) &&
          StoreRegistryPath(product, SUPT_PATH_VARDATA, stored, &entry->pVarDataPath,
                            &entry->varDataPathSize) &&
-         StoreRegistryPath(product, SUPT_PATH_LOG, stored, &entry->pLogPath,
-                           &entry->logPathSize) &&
+         StoreRegistryPath(product, SUPT_PATH_LOG, stored, &entry->pLogPath, &entry->logPathSize) &&
          StoreRegistryPath(product, SUPT_PATH_CONFIGTOOL, stored, &entry->pConfigToolPath,
                            &entry->configToolPathSize);
 }

@@ -24,8 +24,7 @@ char* Append(char* end, const char* text, std::size_t len) {
 }  // namespace pyxcfl
 
 extern "C" astring* MakePathFileNameByPIDAndType(u32 productID, u32 pathType,
-                                                 const astring* pSubDir,
-                                                 const astring* pFileName) {
+                                                 const astring* pSubDir, const astring* pFileName) {
   using namespace pyxcfl;
   if (pFileName == nullptr) return nullptr;
   u32 dirSize = 0;
@@ -57,8 +56,7 @@ extern "C" astring* MakePathFileNameByPIDAndType(u32 productID, u32 pathType,
   return path.release();
 }
 
-extern "C" s32 SUPTMiscExpandZtInstallPathString(const astring* pText, astring* pOut,
-                                                 u32* pSize) {
+extern "C" s32 SUPTMiscExpandZtInstallPathString(const astring* pText, astring* pOut, u32* pSize) {
   using namespace pyxcfl;
   if (pSize == nullptr) return SUPT_STATUS_INVALID_ARGUMENT;
   if (pText == nullptr) {
@@ -75,8 +73,8 @@ extern "C" s32 SUPTMiscExpandZtInstallPathString(const astring* pText, astring* 
   std::size_t pathLen = 0;
   if (token != nullptr) {
     u32 pathSize = kPathBytes;
-    s32 status = SUPTMiscGetPathByProductIDandType(kSuiteProductID, SUPT_PATH_INSTALL,
-                                                   installPath, &pathSize);
+    s32 status = SUPTMiscGetPathByProductIDandType(kSuiteProductID, SUPT_PATH_INSTALL, installPath,
+                                                   &pathSize);
     if (status != SUPT_STATUS_SUCCESS) {
       *pSize = 0;
       return status;

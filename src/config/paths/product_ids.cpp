@@ -12,13 +12,12 @@ static_assert(sizeof(ProductIDEntry) == 8);
 static_assert(offsetof(ProductIDEntry, pSID) == 0);
 static_assert(offsetof(ProductIDEntry, productID) == 4);
 #endif
-static_assert(sizeof(u32) == 4);
 
 extern "C" {
 
 extern PYXCFL_API const ProductIDEntry pGKnownProductIDS[7] = {
-    {"yuta", 0xFFFFFFFFu},      {"vand", 33},    {"ZTDataEngine", 34}, {"tavi", 44},
-    {"kopa", 88},               {"basekit", 45}, {"Probeworks", 35},
+    {"yuta", 0xFFFFFFFFu}, {"vand", 33},    {"ZTDataEngine", 34}, {"tavi", 44},
+    {"kopa", 88},          {"basekit", 45}, {"Probeworks", 35},
 };
 
 }  // extern "C"

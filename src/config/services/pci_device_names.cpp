@@ -59,7 +59,8 @@ struct Record {
   const char* name;
 };
 
-// Up to four hexadecimal digits; anything after them is ignored, as a C reader would.
+// One to four hexadecimal digits, then anything (as a C reader takes a number). None, or
+// more than four, give an identifier that matches no query rather than a wrong one.
 s32 ParseID(const char* text) {
   s32 value = 0;
   int digits = 0;
@@ -77,13 +78,9 @@ s32 ParseID(const char* text) {
 
 char RecordType(const char* token) {
   if (token[0] == '\0' || token[1] != '\0') return 0;
-  switch (token[0]) {
-    case 'V': case 'v': return 'V';
-    case 'D': case 'd': return 'D';
-    case 'O': case 'o': return 'O';
-    case 'S': case 's': return 'S';
-    default: return 0;
-  }
+  char type =
+      token[0] >= 'a' && token[0] <= 'z' ? static_cast<char>(token[0] - 'a' + 'A') : token[0];
+  return std::strchr("VDOS", type) != nullptr ? type : 0;
 }
 
 // Splits a line in place; false for a line of fewer than three tokens.
@@ -182,10 +179,10 @@ s32 SearchFile(std::FILE* file, char* line, Search* search) {
 }  // namespace
 }  // namespace pyxcfl
 
-extern "C" s32 SuptMISCReadPCIDevFile(u16 vendorID, u16 deviceID, u16 subVendorID,
-                                      u16 subDeviceID, const astring* pPath,
-                                      astring* pVendorName, u32* pVendorNameSize,
-                                      astring* pDeviceName, u32* pDeviceNameSize) {
+extern "C" s32 SuptMISCReadPCIDevFile(u16 vendorID, u16 deviceID, u16 subVendorID, u16 subDeviceID,
+                                      const astring* pPath, astring* pVendorName,
+                                      u32* pVendorNameSize, astring* pDeviceName,
+                                      u32* pDeviceNameSize) {
   using namespace pyxcfl;
   auto fail = [&](s32 status) {
     if (pVendorNameSize != nullptr) *pVendorNameSize = 0;

@@ -71,8 +71,8 @@ TEST_F(InstallPathCacheTest, EnvironmentOverridesLowerCaseFirst) {
       {nullptr, nullptr, "/registry/vand"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.lower ? c.lower : "unset") << " / "
-                                    << (c.upper ? c.upper : "unset"));
+    SCOPED_TRACE(testing::Message()
+                 << (c.lower ? c.lower : "unset") << " / " << (c.upper ? c.upper : "unset"));
     ScopedEnv lower("vandinstallpath", c.lower);
     ScopedEnv upper("VANDINSTALLPATH", c.upper);
     ASSERT_EQ(InstallPathCacheAttach(), TRUE);

@@ -33,16 +33,24 @@ void CheckCuts(Cut cut, const CutCase* cases, std::size_t count) {
 
 TEST(PathText, RemoveTrailingPathSeparatorTakesOneSeparator) {
   const CutCase cases[] = {
-      {"/opt/x/", "/opt/x", true}, {"/opt/x//", "/opt/x/", true}, {"/", "", true},
-      {"/opt/x", "/opt/x", false}, {"", "", false},               {"a/b\\", "a/b\\", false},
+      {"/opt/x/", "/opt/x", true},
+      {"/opt/x//", "/opt/x/", true},
+      {"/", "", true},
+      {"/opt/x", "/opt/x", false},
+      {"", "", false},
+      {"a/b\\", "a/b\\", false},
   };
   CheckCuts(SUPTMiscRemoveTrailingPathSeparator, cases, std::size(cases));
 }
 
 TEST(PathText, RemoveSubDirCutsAtTheLastSeparator) {
   const CutCase cases[] = {
-      {"/opt/s/de", "/opt/s", true}, {"/opt/s/", "/opt/s", true}, {"a/b", "a", true},
-      {"/opt", "/opt", false},       {"/", "/", false},           {"opt", "opt", false},
+      {"/opt/s/de", "/opt/s", true},
+      {"/opt/s/", "/opt/s", true},
+      {"a/b", "a", true},
+      {"/opt", "/opt", false},
+      {"/", "/", false},
+      {"opt", "opt", false},
       {"", "", false},
   };
   CheckCuts(SUPTMiscRemoveSubDir, cases, std::size(cases));

@@ -25,9 +25,10 @@ TEST(ProductIDs, IdentifierToNumberIgnoresCase) {
     const char* sid;
     u32 id;
   } cases[] = {
-      {"VAND", 33},         {"vand", 33},       {"yuta", 0xFFFFFFFFu}, {"ztdataengine", 34},
-      {"PROBEWORKS", 35},   {"BaseKit", 45},    {"van", 0},            {"vandx", 0},
-      {"", 0},              {"unknown", 0},     {"vand ", 0},
+      {"VAND", 33},         {"vand", 33},       {"yuta", 0xFFFFFFFFu},
+      {"ztdataengine", 34}, {"PROBEWORKS", 35}, {"BaseKit", 45},
+      {"van", 0},           {"vandx", 0},       {"", 0},
+      {"unknown", 0},       {"vand ", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(SUPTMiscProductSIDToID(c.sid), c.id) << c.sid;
   EXPECT_EQ(SUPTMiscProductSIDToID(nullptr), 0u);

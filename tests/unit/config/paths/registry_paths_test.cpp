@@ -114,8 +114,8 @@ TEST_F(RegistryPathsTest, SuiteFallsBackToItsProductsParents) {
       {"Probeworks.installpath=/opt/p/pw\n", SUPT_PATH_INI, 0, "/opt/p"},
       {"yuta.installpath=/opt/y/\nZTDataEngine.installpath=/opt/s/de\n", SUPT_PATH_VARDATA, 0,
        "/opt/y"},
-      {"ZTDataEngine.installpath=/opt/s/de\nProbeworks.installpath=/opt/p/pw\n",
-       SUPT_PATH_INSTALL, 0, "/opt/s"},
+      {"ZTDataEngine.installpath=/opt/s/de\nProbeworks.installpath=/opt/p/pw\n", SUPT_PATH_INSTALL,
+       0, "/opt/s"},
       // The suite's own key of the kind asked for comes first.
       {"yuta.logpath=/log/y/\nyuta.installpath=/opt/y\n", SUPT_PATH_LOG, 0, "/log/y"},
       // The root's separator stays: the parent of /de is /de itself.

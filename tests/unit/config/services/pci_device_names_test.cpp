@@ -22,9 +22,9 @@ Names Look(const std::string& path, u16 vendor, u16 device, u16 subVendor = 0xFF
   std::string deviceName(deviceCapacity + 1, '\x7f');
   u32 vendorSize = vendorCapacity;
   u32 deviceSize = deviceCapacity;
-  s32 status = SuptMISCReadPCIDevFile(vendor, device, subVendor, subDevice, path.c_str(),
-                                      vendorName.data(), &vendorSize, deviceName.data(),
-                                      &deviceSize);
+  s32 status =
+      SuptMISCReadPCIDevFile(vendor, device, subVendor, subDevice, path.c_str(), vendorName.data(),
+                             &vendorSize, deviceName.data(), &deviceSize);
   auto text = [](const std::string& buf, u32 capacity) {
     return capacity != 0 ? std::string(buf.c_str()) : buf;
   };
@@ -65,8 +65,8 @@ TEST_F(PciDeviceNamesTest, MostSpecificDeviceName) {
       {0x1234, 0x1A2B, 0xFFFF, 0, SUPT_STATUS_FILE_OPEN_FAILED, "", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.vendor << "/" << c.device << "/"
-                                    << c.subVendor << "/" << c.subDevice);
+    SCOPED_TRACE(testing::Message() << std::hex << c.vendor << "/" << c.device << "/" << c.subVendor
+                                    << "/" << c.subDevice);
     Names names = Look(path, c.vendor, c.device, c.subVendor, c.subDevice);
     EXPECT_EQ(names.status, c.status);
     EXPECT_EQ(names.vendor, c.vendorName);
@@ -105,8 +105,7 @@ TEST_F(PciDeviceNamesTest, RecordsEndTheSearchAndMalformedLinesAreSkipped) {
 
 TEST_F(PciDeviceNamesTest, LongLinesArriveInPiecesOf8450Bytes) {
   // The piece after the first 8450 bytes is read as a record of its own.
-  std::string content = "V\t10DE\tA\nD\t1A2B\t" + std::string(8450 - 7, 'n') +
-                        "O\t1B3C\tC\n";
+  std::string content = "V\t10DE\tA\nD\t1A2B\t" + std::string(8450 - 7, 'n') + "O\t1B3C\tC\n";
   Names names = Look(Write(content), 0x10DE, 0x1A2B, 0x1B3C, 0);
   EXPECT_EQ(names.status, SUPT_STATUS_SUCCESS);
   EXPECT_EQ(names.device, "C");
@@ -162,12 +161,10 @@ TEST_F(PciDeviceNamesTest, ArgumentsAndFiles) {
   EXPECT_EQ(call(path.c_str(), nullptr, &vendorSize, device, &deviceSize),
             SUPT_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(deviceSize, 0u);
-  EXPECT_EQ(call(path.c_str(), vendor, nullptr, device, &deviceSize),
-            SUPT_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(call(path.c_str(), vendor, nullptr, device, &deviceSize), SUPT_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(call(path.c_str(), vendor, &vendorSize, nullptr, &deviceSize),
             SUPT_STATUS_INVALID_ARGUMENT);
-  EXPECT_EQ(call(path.c_str(), vendor, &vendorSize, device, nullptr),
-            SUPT_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(call(path.c_str(), vendor, &vendorSize, device, nullptr), SUPT_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(vendorSize, 0u);
 
   EXPECT_EQ(call("", vendor, &vendorSize, device, &deviceSize), SUPT_STATUS_INVALID_ARGUMENT);

@@ -31,8 +31,8 @@ Converted FromNSV(const std::string& list, char sep) {
 
 Converted FromXSV(const std::string& text, char xSep, char ySep) {
   u32 count = 99, size = 99;
-  astring* result = UTF8ConvertXSVToYSV(text.c_str(), static_cast<u8>(xSep),
-                                        static_cast<u8>(ySep), &count, &size);
+  astring* result = UTF8ConvertXSVToYSV(text.c_str(), static_cast<u8>(xSep), static_cast<u8>(ySep),
+                                        &count, &size);
   return Keep(result, count, size);
 }
 
@@ -45,11 +45,9 @@ TEST(ValueLists, ZeroSeparatedToSeparatorText) {
     std::optional<std::string> text;
     u32 count, size;
   } cases[] = {
-      {List("a\0b\0c\0\0", 7), "a,b,c", 2, 6},
-      {List("key\0\0", 5), "key", 0, 4},
+      {List("a\0b\0c\0\0", 7), "a,b,c", 2, 6}, {List("key\0\0", 5), "key", 0, 4},
       {List("ab\0\0c\0\0", 7), "ab", 0, 3},  // the list ends at the first empty item
-      {List("\0\0", 2), std::nullopt, 0, 0},
-      {List("", 0), std::nullopt, 0, 0},
+      {List("\0\0", 2), std::nullopt, 0, 0},   {List("", 0), std::nullopt, 0, 0},
   };
   for (const auto& c : cases) {
     Converted r = FromNSV(c.list, ',');
@@ -73,12 +71,9 @@ TEST(ValueLists, SeparatedTextToTrimmedItems) {
     std::string expected;
     u32 count, size;
   } cases[] = {
-      {" a ;; b ;", ';', ',', "a,b,", 2, 5},
-      {"", ';', ',', "", 0, 1},
-      {";;;", ';', ',', "", 0, 1},
-      {" \t ; \r\n ;", ';', ',', "", 0, 1},
-      {"one", ',', ';', "one;", 1, 5},
-      {"a b , c\td ,", ',', '|', "a b|c\td|", 2, 9},
+      {" a ;; b ;", ';', ',', "a,b,", 2, 5}, {"", ';', ',', "", 0, 1},
+      {";;;", ';', ',', "", 0, 1},           {" \t ; \r\n ;", ';', ',', "", 0, 1},
+      {"one", ',', ';', "one;", 1, 5},       {"a b , c\td ,", ',', '|', "a b|c\td|", 2, 9},
       {"x,y", ';', ',', "x,y,", 1, 5},
   };
   for (const auto& c : cases) {
