@@ -109,8 +109,9 @@ PYXCFL_API void InstallPathCacheDetach(void);
 /*
  * Copies the cached directory of kind pathType (2 or 32 install, 4, 8, 16, 64) of productID
  * into pPath. *pSize is the capacity on entry and the size of the path, terminator included,
- * on return; a null pPath asks for the size only, and pSize is required whenever pPath is
- * given. A question the cache cannot answer rebuilds it once from the environment and the
+ * on return; a null pPath asks for the size only (SUPT_STATUS_SUCCESS when *pSize has room
+ * for it, SUPT_STATUS_BUFFER_TOO_SMALL otherwise, the size stored both times), and pSize is
+ * required whenever pPath is given. A question the cache cannot answer rebuilds it once from the environment and the
  * registry, so that a directory recorded after the attach is found.
  * Returns SUPT_STATUS_SUCCESS; SUPT_STATUS_BUFFER_TOO_SMALL with the size needed;
  * SUPT_STATUS_NOT_FOUND (size 0) for an unknown product or type or an unknown directory, and

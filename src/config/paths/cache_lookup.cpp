@@ -47,8 +47,9 @@ s32 Fail(s32 status, u32* pSize) {
 }  // namespace
 }  // namespace pyxcfl
 
-// A null pPath asks for the size alone, whatever *pSize held: the capacity of a buffer that
-// does not exist cannot be too small.
+// The capacity is checked before pPath is looked at, so a size query with too small a
+// capacity (0, say) gives SUPT_STATUS_BUFFER_TOO_SMALL with the size, and one with room gives
+// SUPT_STATUS_SUCCESS with the size; either way nothing is written.
 extern "C" s32 InstallPathCacheLookup(u32 productID, u32 pathType, astring* pPath, u32* pSize) {
   using namespace pyxcfl;
   if (pPath != nullptr) {
@@ -61,13 +62,11 @@ extern "C" s32 InstallPathCacheLookup(u32 productID, u32 pathType, astring* pPat
   CachedPath path = PathOfType(*entry, pathType);
   if (path.text == nullptr || path.size == 0) return Fail(SUPT_STATUS_NOT_FOUND, pSize);
   if (::access(path.text, F_OK) != 0) return Fail(SUPT_STATUS_INVALID_DATA, pSize);
-  if (pPath != nullptr) {
-    if (path.size > *pSize) {
-      *pSize = path.size;
-      return SUPT_STATUS_BUFFER_TOO_SMALL;
-    }
-    std::memcpy(pPath, path.text, path.size);
+  if (pSize != nullptr && path.size > *pSize) {
+    *pSize = path.size;
+    return SUPT_STATUS_BUFFER_TOO_SMALL;
   }
+  if (pPath != nullptr) std::memcpy(pPath, path.text, path.size);
   if (pSize != nullptr) *pSize = path.size;
   return SUPT_STATUS_SUCCESS;
 }

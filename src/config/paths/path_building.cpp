@@ -28,10 +28,8 @@ extern "C" astring* MakePathFileNameByPIDAndType(u32 productID, u32 pathType,
   using namespace pyxcfl;
   if (pFileName == nullptr) return nullptr;
   u32 dirSize = 0;
-  if (SUPTMiscGetPathByProductIDandType(productID, pathType, nullptr, &dirSize) !=
-      SUPT_STATUS_SUCCESS) {
-    return nullptr;
-  }
+  s32 query = SUPTMiscGetPathByProductIDandType(productID, pathType, nullptr, &dirSize);
+  if (query != SUPT_STATUS_BUFFER_TOO_SMALL && query != SUPT_STATUS_SUCCESS) return nullptr;
   std::size_t subLen = pSubDir != nullptr ? std::strlen(pSubDir) : 0;
   std::size_t fileLen = std::strlen(pFileName);
   if (subLen >= SIZE_MAX / 4 || fileLen >= SIZE_MAX / 4) return nullptr;

@@ -153,10 +153,10 @@ TEST_F(InstallPathCacheTest, SizesOfAnswers) {
   EXPECT_EQ(capacity, size);
   EXPECT_EQ(untouched, '\x7f');
 
-  for (u32 given : {0u, 1u, 1000u}) {
+  for (u32 given : {0u, 1u, size - 1, size, 1000u}) {
     capacity = given;
     EXPECT_EQ(SUPTMiscGetPathByProductIDandType(33, SUPT_PATH_INSTALL, nullptr, &capacity),
-              SUPT_STATUS_SUCCESS);
+              given < size ? SUPT_STATUS_BUFFER_TOO_SMALL : SUPT_STATUS_SUCCESS);
     EXPECT_EQ(capacity, size) << "size query with " << given;
   }
   EXPECT_EQ(SUPTMiscGetPathByProductIDandType(33, SUPT_PATH_INSTALL, buf.data(), nullptr),
