@@ -1,6 +1,7 @@
 // Convenience readers: a text value on the heap, and a value looked up in an enumeration table.
 #include <strings.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,14 @@
 #include "common/heap.h"
 #include "config/ini/ini_internal.h"
 #include "pyxcfl/services.h"
+
+// Clients build the tables, so the row's layout is part of the interface.
+#if defined(__i386__)
+static_assert(sizeof(INIEnumEntry) == 12);
+static_assert(offsetof(INIEnumEntry, pName) == 0);
+static_assert(offsetof(INIEnumEntry, value) == 4);
+static_assert(offsetof(INIEnumEntry, reserved) == 8);
+#endif
 
 namespace pyxcfl::ini {
 namespace {

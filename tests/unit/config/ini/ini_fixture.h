@@ -49,6 +49,7 @@ class IniTest : public ::testing::Test {
     return path;
   }
   const pyxcfl_test::IpcHost& host() const { return host_; }
+  pyxcfl_test::IpcHost& host() { return host_; }
 
  private:
   pyxcfl_test::IpcHost host_;
