@@ -124,6 +124,19 @@ TEST_F(LineRules, LongLinesArriveInPiecesOf8450Bytes) {
   EXPECT_EQ(ReadText(path, nullptr, nullptr).value, "s|t");
 }
 
+// Longer than the format allows: matched by its whole name only, never by the part that fits a
+// name buffer.
+TEST_F(LineRules, SectionNamesLongerThan255Bytes) {
+  const std::string name(300, 'n');
+  std::string path = Make("long-name.ini", "[" + name + "]\nk=v\n");
+  EXPECT_EQ(ReadText(path, name.c_str(), "k").value, "v");
+  EXPECT_EQ(ReadText(path, name.substr(0, 255).c_str(), "k").status,
+            SUPT_STATUS_SECTION_NOT_FOUND);
+  Read sections = ReadText(path, nullptr, nullptr, 512);
+  EXPECT_EQ(sections.status, SUPT_STATUS_SUCCESS);
+  EXPECT_TRUE(sections.value == name);
+}
+
 TEST_F(LineRules, ValueSizes) {
   std::string path = Make("sizes.ini", "[s]\nk=0123456789\n");
   Read small = ReadText(path, "s", "k", 5);

@@ -11,7 +11,10 @@
 
 #include "ini_fixture.h"
 #include "pyxcfl/filelock.h"
+#include "pyxcfl/frame.h"
+#include "pyxcfl/ipc.h"
 #include "pyxcfl/md5.h"
+#include "pyxcfl/registry.h"
 #include "support/process.h"
 
 namespace pyxcfl_ini_test {
@@ -134,14 +137,16 @@ class AsNobody : public WriteChecks {
     chmod((host().path() + "/var").c_str(), 0755);
     chmod(host().ipcDir().c_str(), 0755);
   }
-  // The status body returned as nobody; 1000 and up when the child could not run it.
-  s32 Run(const std::function<s32()>& body) {
+  // The status body returned as nobody, after prepare ran as root; 1000 and up when the child
+  // could not run it.
+  s32 Run(const std::function<s32()>& body, const std::function<bool()>& prepare = nullptr) {
     void* shared = mmap(nullptr, sizeof(s32), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
                         -1, 0);
     if (shared == MAP_FAILED) return 1000;
     auto* result = static_cast<s32*>(shared);
     *result = 1001;
     Child child([&] {
+      if (prepare && !prepare()) return 3;
       if (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) return 1;
       OSFileLockSuptDetach();
       if (OSFileLockSuptAttach() != SUPT_STATUS_SUCCESS) return 2;
@@ -194,6 +199,28 @@ TEST_F(AsNobody, AFileWithoutWritePermission) {
     EXPECT_EQ(status, SUPT_STATUS_ACCESS_DENIED);
     ExpectUnchanged(path);
   }
+}
+
+// A file at the top of the tree ("/name") lives in "/", not in the working directory: its copy
+// is made there. Seen in a chroot of the test's directory, from a working directory that the
+// user nobody may not write.
+TEST_F(AsNobody, AFileAtTheTopOfTheTree) {
+  const std::string root = host().path();
+  ASSERT_EQ(mkdir((root + "/cwd").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(root.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(host().ipcDir().c_str(), 0777), 0);
+  Spill(root + "/chroot.cfg", "basekit.vardatapath=/var\n");
+  s32 status = Run([] { return WriteText("/top.ini", "s", "k", "v"); },
+                   [&] {
+                     if (chroot(root.c_str()) != 0 || chdir("/cwd") != 0) return false;
+                     p_gZTRegPFNames[0] = p_gZTRegPFNames[1] = "/chroot.cfg";
+                     OSSyncInfoDetach();
+                     OSSuptDetach();
+                     return OSSuptAttach() == TRUE && OSSyncInfoAttach() == TRUE;
+                   });
+  EXPECT_EQ(status, SUPT_STATUS_SUCCESS);
+  EXPECT_EQ(Slurp(root + "/top.ini"), "[s]\nk=v\n");
+  EXPECT_EQ(DirectoryEntries(root + "/cwd").size(), 0u);
 }
 
 }  // namespace
