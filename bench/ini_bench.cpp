@@ -134,9 +134,9 @@ void LibraryWrite(benchmark::State& state, bool tmpfs) {
   std::size_t round = 0;
   for (auto _ : state) {
     const char* value = NextValue(round++);
-    s32 status = WriteINIFileValue_astring(kLastSection, kLastKey, value,
-                                           static_cast<u32>(std::strlen(value) + 1), path.c_str(),
-                                           TRUE);
+    s32 status =
+        WriteINIFileValue_astring(kLastSection, kLastKey, value,
+                                  static_cast<u32>(std::strlen(value) + 1), path.c_str(), TRUE);
     if (status != SUPT_STATUS_SUCCESS) state.SkipWithError("write failed");
   }
 }

@@ -60,23 +60,20 @@ bool ValidBlockRequest(const char* section, const char* key, const void* value,
 }  // namespace
 }  // namespace pyxcfl::ini
 
-extern "C" s32 ReadINIFileValue_binary(const astring* pSection, const astring* pKey,
-                                       void* pValue, u32* pValueSize, const void* pDefault,
-                                       u32 defaultSize, const astring* pPathFileName,
-                                       booln bWait) {
+extern "C" s32 ReadINIFileValue_binary(const astring* pSection, const astring* pKey, void* pValue,
+                                       u32* pValueSize, const void* pDefault, u32 defaultSize,
+                                       const astring* pPathFileName, booln bWait) {
   using namespace pyxcfl::ini;
   if (!ValidBlockRequest(pSection, pKey, pValue, pValueSize, pPathFileName)) {
     return SUPT_STATUS_BAD_PARAMETER;
   }
-  return ReadBlock(pSection, pKey, pValue, pValueSize, pDefault, defaultSize, pPathFileName,
-                   bWait);
+  return ReadBlock(pSection, pKey, pValue, pValueSize, pDefault, defaultSize, pPathFileName, bWait);
 }
 
 // A default's size must be that of its units and terminator.
-extern "C" s32 ReadINIFileValue_ustring(const astring* pSection, const astring* pKey,
-                                        void* pValue, u32* pValueSize, const void* pDefault,
-                                        u32 defaultSize, const astring* pPathFileName,
-                                        booln bWait) {
+extern "C" s32 ReadINIFileValue_ustring(const astring* pSection, const astring* pKey, void* pValue,
+                                        u32* pValueSize, const void* pDefault, u32 defaultSize,
+                                        const astring* pPathFileName, booln bWait) {
   using namespace pyxcfl::ini;
   if (pDefault != nullptr && defaultSize != 0 && !IsUcs2TextOfSize(pDefault, defaultSize)) {
     return SUPT_STATUS_BAD_PARAMETER;

@@ -54,8 +54,8 @@ s32 RestoreBackup(const char* path) {
 // ever opened, and needs no change of the working directory.
 int CreateTempFile(const char* dir, MallocPtr<char>* path) {
   const std::size_t dirLength = std::strlen(dir);
-  path->reset(static_cast<char*>(
-      std::malloc(dirLength + sizeof kTmpPrefix - 1 + sizeof kTmpTemplate)));
+  path->reset(
+      static_cast<char*>(std::malloc(dirLength + sizeof kTmpPrefix - 1 + sizeof kTmpTemplate)));
   if (!*path) {
     errno = ENOMEM;
     return -1;

@@ -14,8 +14,8 @@ s32 ReadFromStream(const char* section, const char* key, char* value, u32* value
   return GetValue(section, key, value, valueSize, stream);
 }
 
-s32 ReadLocked(const char* section, const char* key, char* value, u32* valueSize,
-               const char* path, booln wait) {
+s32 ReadLocked(const char* section, const char* key, char* value, u32* valueSize, const char* path,
+               booln wait) {
   FileLockHold lock;
   s32 status = lock.Take(path, OS_FILELOCK_SHARED, wait);
   if (status != SUPT_STATUS_SUCCESS) return status;
@@ -46,13 +46,12 @@ void ApplyDefault(char* value, u32* valueSize, const char* fallback, u32 fallbac
 // Every failure after the argument checks, other than a value too large for the buffer, gives
 // the default (or the empty text): a missing file or a lock that could not be had as well as
 // a missing section or key.
-extern "C" s32 ReadINIFileValue_astring(const astring* pSection, const astring* pKey,
-                                        void* pValue, u32* pValueSize, const astring* pDefault,
-                                        u32 defaultSize, const astring* pPathFileName,
-                                        booln bWait) {
+extern "C" s32 ReadINIFileValue_astring(const astring* pSection, const astring* pKey, void* pValue,
+                                        u32* pValueSize, const astring* pDefault, u32 defaultSize,
+                                        const astring* pPathFileName, booln bWait) {
   using namespace pyxcfl::ini;
-  if (pValue == nullptr || pValueSize == nullptr || pPathFileName == nullptr ||
-      *pValueSize == 0 || pPathFileName[0] == '\0') {
+  if (pValue == nullptr || pValueSize == nullptr || pPathFileName == nullptr || *pValueSize == 0 ||
+      pPathFileName[0] == '\0') {
     return SUPT_STATUS_BAD_PARAMETER;
   }
   auto* value = static_cast<char*>(pValue);

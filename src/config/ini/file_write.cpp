@@ -75,8 +75,8 @@ bool MayWrite(const char* path) {
 
 s32 RewriteExisting(const char* path, const char* dir, UniqueFile in, const Change& change) {
   struct stat st;
-  const u32 mode = ::fstat(fileno(in.get()), &st) == 0 ? (st.st_mode & kPermissionBits)
-                                                       : kDefaultFileMode;
+  const u32 mode =
+      ::fstat(fileno(in.get()), &st) == 0 ? (st.st_mode & kPermissionBits) : kDefaultFileMode;
   TempCopy copy;
   UniqueFile out;
   s32 status = copy.Create(dir, &out);

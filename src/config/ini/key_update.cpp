@@ -80,7 +80,8 @@ class KeyUpdate {
       if (std::fseek(in_, insertAt - 1, SEEK_SET) != 0) return SUPT_STATUS_NOT_INITIALIZED;
       needLineEnd = getc_unlocked(in_) != '\n';
     }
-    if ((rewind || (value_ != nullptr && insertAt > 0)) && std::fseek(in_, resumeAt, SEEK_SET) != 0) {
+    if ((rewind || (value_ != nullptr && insertAt > 0)) &&
+        std::fseek(in_, resumeAt, SEEK_SET) != 0) {
       return SUPT_STATUS_NOT_INITIALIZED;
     }
     if (value_ == nullptr) return SUPT_STATUS_SUCCESS;

@@ -4,8 +4,8 @@
 extern "C" s32 ReadINIPathFileValue(const astring* pSection, const astring* pKey, u32 typeCode,
                                     void* pValue, u32* pValueSize, const void* pDefault,
                                     u32 defaultSize, const astring* pPathFileName, booln bWait) {
-  using Reader = s32 (*)(const astring*, const astring*, void*, u32*, const void*, u32,
-                         const astring*, booln);
+  using Reader =
+      s32 (*)(const astring*, const astring*, void*, u32*, const void*, u32, const astring*, booln);
   Reader reader = nullptr;
   switch (typeCode) {
     case INI_TYPE_ASTRING:
@@ -50,6 +50,6 @@ extern "C" s32 ReadINIPIDFileValue(const astring* pSection, const astring* pKey,
   char path[kProductPathSize];
   s32 status = ProductIniPath(productID, pFileName, path);
   if (status != SUPT_STATUS_SUCCESS) return status;
-  return ReadINIPathFileValue(pSection, pKey, typeCode, pValue, pValueSize, pDefault,
-                              defaultSize, path, bWait);
+  return ReadINIPathFileValue(pSection, pKey, typeCode, pValue, pValueSize, pDefault, defaultSize,
+                              path, bWait);
 }

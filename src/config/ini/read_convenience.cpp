@@ -44,7 +44,8 @@ s32 BitMaskOf(const INIEnumEntry* table, s32 count, const char* text) {
   if (!items) return kNoEnumValue;
   u32 mask = 0;
   for (const char* item = items.get(); *item != '\0'; item += std::strlen(item) + 1) {
-    if (const INIEnumEntry* row = MatchRow(table, count, item)) mask |= static_cast<u32>(row->value);
+    if (const INIEnumEntry* row = MatchRow(table, count, item))
+      mask |= static_cast<u32>(row->value);
   }
   return static_cast<s32>(mask);
 }

@@ -43,8 +43,7 @@ s32 WriteNewSection(FILE* out, bool fileEmpty, const char* section, const char* 
 
 // A missing section is appended to the copy, which then takes the file's place like any other
 // rewrite, so that an append cut off half-way never shows either.
-s32 CopyWithChange(const char* section, const char* key, const char* value, FILE* in,
-                   FILE* out) {
+s32 CopyWithChange(const char* section, const char* key, const char* value, FILE* in, FILE* out) {
   s32 status = FindSectionInclusive(section, in, out, key != nullptr ? TRUE : FALSE);
   if (status == SUPT_STATUS_SECTION_NOT_FOUND) {
     // Nothing to delete; and a call without a key deletes a section, whatever the value.
@@ -85,7 +84,8 @@ extern "C" s32 UpdateValue(const astring* pSection, const astring* pKey, const a
   if (status == SUPT_STATUS_SUCCESS) status = FinishCopy(std::move(out), mode);
   in.reset();
   bool placed = false;
-  if (status == SUPT_STATUS_SUCCESS) status = ReplaceWithCopy(pPathFileName, pTmpPathFileName, &placed);
+  if (status == SUPT_STATUS_SUCCESS)
+    status = ReplaceWithCopy(pPathFileName, pTmpPathFileName, &placed);
   if (!placed) {
     out.reset();
     ::unlink(pTmpPathFileName);

@@ -114,8 +114,7 @@ extern "C" s32 GetValue(const astring* pSection, const astring* pKey, astring* p
   return FindValue(pSection, pKey, pValue, pValueSize, pStream);
 }
 
-extern "C" s32 GetAllKeys(const astring* pSection, astring* pList, u32* pListSize,
-                          FILE* pStream) {
+extern "C" s32 GetAllKeys(const astring* pSection, astring* pList, u32* pListSize, FILE* pStream) {
   using namespace pyxcfl::ini;
   if (pListSize == nullptr || *pListSize < 2 || pSection == nullptr || pStream == nullptr) {
     return SUPT_STATUS_BAD_PARAMETER;

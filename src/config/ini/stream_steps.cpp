@@ -39,8 +39,8 @@ s32 SkipRestOfSection(FILE* in, FILE* out) {
 bool CopyBytes(FILE* in, FILE* out, long length) {
   char block[kCopyBlockSize];
   while (length > 0) {
-    std::size_t want = length < static_cast<long>(sizeof block) ? static_cast<std::size_t>(length)
-                                                                : sizeof block;
+    std::size_t want =
+        length < static_cast<long>(sizeof block) ? static_cast<std::size_t>(length) : sizeof block;
     if (fread_unlocked(block, 1, want, in) != want) return false;
     if (fwrite_unlocked(block, 1, want, out) != want) return false;
     length -= static_cast<long>(want);

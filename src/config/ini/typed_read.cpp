@@ -1,10 +1,11 @@
 // Readers of numbers and truth values: the text read as ReadINIFileValue_astring reads it, then
 // converted.
+#include <strings.h>
+
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "config/ini/ini_internal.h"
 #include "pyxcfl/numtext.h"
@@ -123,8 +124,8 @@ s32 ConvertBooln(const char* text, void* destination) {
 
 // A typed value has one key: a null section or key, which would read a list, is refused too.
 s32 ReadTyped(const char* section, const char* key, void* value, u32* valueSize,
-              const void* fallback, u32 fallbackSize, const char* path, booln wait,
-              u32 valueBytes, Converter convert) {
+              const void* fallback, u32 fallbackSize, const char* path, booln wait, u32 valueBytes,
+              Converter convert) {
   if (value == nullptr || valueSize == nullptr || path == nullptr || *valueSize < valueBytes ||
       section == nullptr || key == nullptr) {
     return SUPT_STATUS_BAD_PARAMETER;
@@ -147,10 +148,9 @@ s32 ReadTyped(const char* section, const char* key, void* value, u32* valueSize,
 }  // namespace pyxcfl::ini
 
 #define PYXCFL_INI_TYPED_READER(suffix, type, converter)                                     \
-  extern "C" s32 ReadINIFileValue_##suffix(const astring* pSection, const astring* pKey,     \
-                                           void* pValue, u32* pValueSize,                    \
-                                           const void* pDefault, u32 defaultSize,            \
-                                           const astring* pPathFileName, booln bWait) {      \
+  extern "C" s32 ReadINIFileValue_##suffix(                                                  \
+      const astring* pSection, const astring* pKey, void* pValue, u32* pValueSize,           \
+      const void* pDefault, u32 defaultSize, const astring* pPathFileName, booln bWait) {    \
     return pyxcfl::ini::ReadTyped(pSection, pKey, pValue, pValueSize, pDefault, defaultSize, \
                                   pPathFileName, bWait, sizeof(type), converter);            \
   }

@@ -73,12 +73,12 @@ s32 WriteTyped(const char* section, const char* key, const void* value, u32 valu
 }  // namespace
 }  // namespace pyxcfl::ini
 
-#define PYXCFL_INI_TYPED_WRITER(suffix, type, formatter)                                     \
-  extern "C" s32 WriteINIFileValue_##suffix(const astring* pSection, const astring* pKey,    \
-                                            const void* pValue, u32 valueSize,               \
-                                            const astring* pPathFileName, booln bWait) {     \
-    return pyxcfl::ini::WriteTyped(pSection, pKey, pValue, valueSize, pPathFileName, bWait,  \
-                                   sizeof(type), formatter);                                 \
+#define PYXCFL_INI_TYPED_WRITER(suffix, type, formatter)                                    \
+  extern "C" s32 WriteINIFileValue_##suffix(const astring* pSection, const astring* pKey,   \
+                                            const void* pValue, u32 valueSize,              \
+                                            const astring* pPathFileName, booln bWait) {    \
+    return pyxcfl::ini::WriteTyped(pSection, pKey, pValue, valueSize, pPathFileName, bWait, \
+                                   sizeof(type), formatter);                                \
   }
 
 PYXCFL_INI_TYPED_WRITER(u32, u32, pyxcfl::ini::FormatInteger<u32>)

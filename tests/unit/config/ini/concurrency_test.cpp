@@ -99,7 +99,8 @@ TEST_F(Concurrency, EightWritersAndTwoReaders) {
   for (int w = 0; w < kWriters; ++w) {
     for (int k = 0; k < kKeysEach; ++k) {
       std::string section = SectionOf(w), key = KeyOf(k);
-      ASSERT_EQ(ReadText(path, section.c_str(), key.c_str()).value, ValueOf(w, k)) << section << " " << key;
+      ASSERT_EQ(ReadText(path, section.c_str(), key.c_str()).value, ValueOf(w, k))
+          << section << " " << key;
     }
   }
   EXPECT_EQ(ReadText(path, "common", "started").value, "1");

@@ -69,7 +69,9 @@ std::string DumpWithLibrary(const std::string& path) {
 class Ordinary {
  public:
   explicit Ordinary(unsigned seed) : random_(seed) {}
-  std::string Name(const char* prefix, int choices) { return prefix + std::to_string(Pick(choices)); }
+  std::string Name(const char* prefix, int choices) {
+    return prefix + std::to_string(Pick(choices));
+  }
   std::string Value() {
     static const char kChars[] = "abcXYZ019 =;#[]%$.,!?-_/\\\"'";
     std::string value;
@@ -92,7 +94,8 @@ TEST_F(ConfigParser, SeesWhatTheLibrarySees) {
     GTEST_SKIP() << "python3 with configparser is not installed";
   }
   std::string script = Make("dump.py", kDump);
-  std::string path = Make("parsed.ini", "# made by hand\n;second comment\n\n[base]\nname=first\n\n");
+  std::string path =
+      Make("parsed.ini", "# made by hand\n;second comment\n\n[base]\nname=first\n\n");
   Ordinary ordinary(20240611);
   for (int round = 0; round < 12; ++round) {
     for (int op = 0; op < 40; ++op) {

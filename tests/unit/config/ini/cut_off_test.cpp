@@ -33,7 +33,8 @@ std::string BaseContent() {
   for (int s = 0; s < 3; ++s) {
     content += "\n[section" + std::to_string(s) + "]\n";
     for (int k = 0; k < 30; ++k) {
-      content += "key" + std::to_string(k) + "=" + std::string(40, static_cast<char>('a' + s)) + "\n";
+      content +=
+          "key" + std::to_string(k) + "=" + std::string(40, static_cast<char>('a' + s)) + "\n";
     }
   }
   return content;
@@ -47,7 +48,8 @@ std::vector<Op> Ops() {
     std::string section = "section" + std::to_string(i % 3);
     switch (i % 4) {
       case 0:
-        ops.push_back({section, "key" + std::to_string(i), std::string(60, 'N') + std::to_string(i)});
+        ops.push_back(
+            {section, "key" + std::to_string(i), std::string(60, 'N') + std::to_string(i)});
         break;
       case 1:
         ops.push_back({section, "added" + std::to_string(i), "new" + std::to_string(i)});
@@ -127,7 +129,8 @@ TEST_F(CutOff, KilledRewritesLeaveOldOrNewContent) {
     EXPECT_FALSE(Exists(Path("cut.bak")));
   }
   // The kills landed all through the sequence.
-  int statesSeen = static_cast<int>(std::count_if(reached.begin(), reached.end(), [](int n) { return n > 0; }));
+  int statesSeen =
+      static_cast<int>(std::count_if(reached.begin(), reached.end(), [](int n) { return n > 0; }));
   EXPECT_GE(statesSeen, static_cast<int>(states.size()) / 2);
 }
 

@@ -83,8 +83,7 @@ TEST_F(FileHelpers, UpdateValueFollowsNoPlantedName) {
     unlink(tmp.c_str());
     ASSERT_EQ(hardLink ? link(victim.c_str(), tmp.c_str()) : symlink(victim.c_str(), tmp.c_str()),
               0);
-    EXPECT_EQ(UpdateValue("s", "k", "2", path.c_str(), tmp.c_str()),
-              SUPT_STATUS_FILE_OPEN_FAILED);
+    EXPECT_EQ(UpdateValue("s", "k", "2", path.c_str(), tmp.c_str()), SUPT_STATUS_FILE_OPEN_FAILED);
     EXPECT_EQ(Slurp(victim), "precious\n");
     EXPECT_EQ(Slurp(path), "[s]\nk=1\n");
   }

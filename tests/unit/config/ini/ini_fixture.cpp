@@ -58,8 +58,8 @@ Read ReadText(const std::string& path, const char* section, const char* key, u32
               const char* fallback, u32 fallbackSize) {
   std::string buffer(capacity + 2, '\x7f');
   u32 size = capacity;
-  s32 status = ReadINIFileValue_astring(section, key, buffer.data(), &size, fallback,
-                                        fallbackSize, path.c_str(), TRUE);
+  s32 status = ReadINIFileValue_astring(section, key, buffer.data(), &size, fallback, fallbackSize,
+                                        path.c_str(), TRUE);
   std::string value;
   if (section == nullptr || key == nullptr) {
     std::vector<std::string> names;

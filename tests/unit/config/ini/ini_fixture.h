@@ -34,8 +34,8 @@ struct Read {
 };
 
 // ReadINIFileValue_astring into capacity bytes; for lists, value holds the names joined by '|'.
-Read ReadText(const std::string& path, const char* section, const char* key,
-              u32 capacity = 8193, const char* fallback = nullptr, u32 fallbackSize = 0);
+Read ReadText(const std::string& path, const char* section, const char* key, u32 capacity = 8193,
+              const char* fallback = nullptr, u32 fallbackSize = 0);
 
 s32 WriteText(const std::string& path, const char* section, const char* key, const char* value);
 

@@ -130,8 +130,7 @@ TEST_F(LineRules, SectionNamesLongerThan255Bytes) {
   const std::string name(300, 'n');
   std::string path = Make("long-name.ini", "[" + name + "]\nk=v\n");
   EXPECT_EQ(ReadText(path, name.c_str(), "k").value, "v");
-  EXPECT_EQ(ReadText(path, name.substr(0, 255).c_str(), "k").status,
-            SUPT_STATUS_SECTION_NOT_FOUND);
+  EXPECT_EQ(ReadText(path, name.substr(0, 255).c_str(), "k").status, SUPT_STATUS_SECTION_NOT_FOUND);
   Read sections = ReadText(path, nullptr, nullptr, 512);
   EXPECT_EQ(sections.status, SUPT_STATUS_SUCCESS);
   EXPECT_TRUE(sections.value == name);
@@ -153,7 +152,7 @@ struct ListCase {
   const char* content;
   const char* section;  // null: the section names
   s32 status;
-  const char* names;    // joined by '|'
+  const char* names;  // joined by '|'
   u32 size;
 };
 
@@ -165,8 +164,8 @@ TEST_F(LineRules, KeyAndSectionLists) {
       {"an empty section at the end", "[t]\nc=1\n[s]\n", "s", 263, "", 0},
       {"missing section", "[t]\nc=1\n", "s", 262, "", 0},
       {"malformed line before the section", "[t\n[s]\na=1\n", "s", 261, "", 0},
-      {"sections with duplicates and the empty name", "k=0\n[a]\n[b]\n x=[y]\n [a]\n[]\n",
-       nullptr, 0, "a|b|a|", 8},
+      {"sections with duplicates and the empty name", "k=0\n[a]\n[b]\n x=[y]\n [a]\n[]\n", nullptr,
+       0, "a|b|a|", 8},
       {"no section", "k=v\n", nullptr, 262, "", 0},
       {"malformed section line", "[a]\n[b\n", nullptr, 261, "", 0},
   };

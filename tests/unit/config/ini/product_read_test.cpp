@@ -12,8 +12,8 @@
 namespace pyxcfl_ini_test {
 namespace {
 
-constexpr u32 kVand = 33;   // has an INI directory in the test's registry
-constexpr u32 kKopa = 88;   // has none
+constexpr u32 kVand = 33;  // has an INI directory in the test's registry
+constexpr u32 kKopa = 88;  // has none
 
 class ProductFiles : public IniTest {
  protected:
@@ -36,9 +36,9 @@ TEST_F(ProductFiles, ThePathIsTheProductsIniDirectoryIniAndTheName) {
   EXPECT_EQ(Slurp(iniDir_ + "/ini/app.ini"), "[s]\nk=42\n");
   u32 back = 0;
   u32 size = 4;
-  EXPECT_EQ(ReadINIPIDFileValue("s", "k", INI_TYPE_U32, &back, &size, nullptr, 0, kVand,
-                                "app.ini", TRUE),
-            SUPT_STATUS_SUCCESS);
+  EXPECT_EQ(
+      ReadINIPIDFileValue("s", "k", INI_TYPE_U32, &back, &size, nullptr, 0, kVand, "app.ini", TRUE),
+      SUPT_STATUS_SUCCESS);
   EXPECT_EQ(back, 42u);
 
   for (u32 product : {kKopa, 12345u}) {
@@ -58,9 +58,9 @@ TEST_F(ProductFiles, ThePathIsTheProductsIniDirectoryIniAndTheName) {
   EXPECT_EQ(ReadINIPIDFileValue("s", "k", INI_TYPE_U32, &back, &size, nullptr, 0, kVand,
                                 tooLong.c_str(), TRUE),
             SUPT_STATUS_BUFFER_TOO_SMALL);
-  EXPECT_EQ(ReadINIPIDFileValue("s", "k", INI_TYPE_U32, &back, &size, nullptr, 0, kVand, nullptr,
-                                TRUE),
-            SUPT_STATUS_BAD_PARAMETER);
+  EXPECT_EQ(
+      ReadINIPIDFileValue("s", "k", INI_TYPE_U32, &back, &size, nullptr, 0, kVand, nullptr, TRUE),
+      SUPT_STATUS_BAD_PARAMETER);
   EXPECT_EQ(WriteINIPIDFileValue("s", "k", 99, &value, 4, kVand, "app.ini", TRUE),
             SUPT_STATUS_BAD_PARAMETER);
 }
@@ -107,10 +107,11 @@ TEST_F(ProductFiles, HeapValues) {
 }
 
 TEST_F(ProductFiles, Enumerations) {
-  std::string path = Make("enum.ini", "[s]\ncolour=Green\nother=purple\nmask= red, BLUE,,purple,\n");
+  std::string path =
+      Make("enum.ini", "[s]\ncolour=Green\nother=purple\nmask= red, BLUE,,purple,\n");
   const INIEnumEntry table[] = {
-      {"unknown", -1, 0}, {"missing", -2, 0}, {"red", 1, 0}, {"green", 2, 0}, {"blue", 4, 0},
-      {nullptr, 8, 0},
+      {"unknown", -1, 0}, {"missing", -2, 0}, {"red", 1, 0},
+      {"green", 2, 0},    {"blue", 4, 0},     {nullptr, 8, 0},
   };
   const s32 count = 6;
   const char* p = path.c_str();

@@ -23,8 +23,7 @@ class TypedRead : public IniTest {
     u32 capacity = sizeof(T);
     u32* sizeOut = size != nullptr ? size : &capacity;
     if (size != nullptr && *size == 0) *size = sizeof(T);
-    return ReadINIPathFileValue("s", "k", typeCode, value, sizeOut, nullptr, 0, path.c_str(),
-                                TRUE);
+    return ReadINIPathFileValue("s", "k", typeCode, value, sizeOut, nullptr, 0, path.c_str(), TRUE);
   }
 };
 
@@ -36,9 +35,15 @@ struct NumberCase {
 
 TEST_F(TypedRead, ThirtyTwoBitNumbersScanAsOnI386) {
   const NumberCase<u32> unsignedCases[] = {
-      {"42", 42},           {" \t+7x", 7},          {"-1", UINT32_MAX},
-      {"4294967295", UINT32_MAX}, {"4294967296", UINT32_MAX}, {"99999999999999999999", UINT32_MAX},
-      {"-4294967295", 1},   {"0x10", 0},            {"abc", 0},
+      {"42", 42},
+      {" \t+7x", 7},
+      {"-1", UINT32_MAX},
+      {"4294967295", UINT32_MAX},
+      {"4294967296", UINT32_MAX},
+      {"99999999999999999999", UINT32_MAX},
+      {"-4294967295", 1},
+      {"0x10", 0},
+      {"abc", 0},
       {"", 0},
   };
   for (const auto& c : unsignedCases) {
@@ -48,9 +53,13 @@ TEST_F(TypedRead, ThirtyTwoBitNumbersScanAsOnI386) {
     EXPECT_EQ(value, c.value);
   }
   const NumberCase<s32> signedCases[] = {
-      {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX},   {"2147483648", INT32_MAX},
-      {"-2147483649", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
-      {"\v 12 34", 12},           {"-", 0},
+      {"-2147483648", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483649", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
+      {"\v 12 34", 12},
+      {"-", 0},
   };
   for (const auto& c : signedCases) {
     SCOPED_TRACE(c.text);
@@ -113,9 +122,15 @@ TEST_F(TypedRead, TruthWords) {
     s32 status;
     booln value;
   } cases[] = {
-      {"TRUE", 0, TRUE},        {"true", 0, TRUE},      {" TRUE ", 0, TRUE},
-      {"\tfAlSe", 0, FALSE},    {"False extra", 0, FALSE}, {"yes", 264, 7},
-      {"TRUEISH", 264, 7},      {"", 264, 7},           {"1", 264, 7},
+      {"TRUE", 0, TRUE},
+      {"true", 0, TRUE},
+      {" TRUE ", 0, TRUE},
+      {"\tfAlSe", 0, FALSE},
+      {"False extra", 0, FALSE},
+      {"yes", 264, 7},
+      {"TRUEISH", 264, 7},
+      {"", 264, 7},
+      {"1", 264, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -194,9 +209,9 @@ TEST_F(TypedRead, BlocksFromHexLists) {
     const char* key;
     s32 status;
   } failures[] = {
-      {"odd", SUPT_STATUS_FAILURE},         // not a list of whole items
-      {"empty", SUPT_STATUS_FAILURE},       // the empty text is no list either
-      {"big", SUPT_STATUS_FAILURE},         // an item past one byte
+      {"odd", SUPT_STATUS_FAILURE},    // not a list of whole items
+      {"empty", SUPT_STATUS_FAILURE},  // the empty text is no list either
+      {"big", SUPT_STATUS_FAILURE},    // an item past one byte
       {"missing", SUPT_STATUS_KEY_NOT_FOUND},
   };
   for (const auto& f : failures) {
@@ -223,10 +238,12 @@ TEST_F(TypedRead, BlocksFromHexLists) {
   // A UCS-2 default must state exactly its units and terminator.
   const ustring defaultTitle[] = {'d', 0, 'x'};
   size = sizeof title;
-  EXPECT_EQ(ReadINIFileValue_ustring("s", "none", title, &size, defaultTitle, 6, path.c_str(), TRUE),
-            SUPT_STATUS_BAD_PARAMETER);
-  EXPECT_EQ(ReadINIFileValue_ustring("s", "none", title, &size, defaultTitle, 4, path.c_str(), TRUE),
-            SUPT_STATUS_KEY_NOT_FOUND);
+  EXPECT_EQ(
+      ReadINIFileValue_ustring("s", "none", title, &size, defaultTitle, 6, path.c_str(), TRUE),
+      SUPT_STATUS_BAD_PARAMETER);
+  EXPECT_EQ(
+      ReadINIFileValue_ustring("s", "none", title, &size, defaultTitle, 4, path.c_str(), TRUE),
+      SUPT_STATUS_KEY_NOT_FOUND);
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(title[0], 'd');
   size = 0;

@@ -104,9 +104,8 @@ TEST_F(TypedWrite, EveryTypeReadsBack) {
     ASSERT_EQ(WriteINIPathFileValue("s", key.c_str(), v.code, v.value, v.size, p, TRUE), 0);
     std::vector<u8> back(v.size + 16, 0xEE);
     u32 size = static_cast<u32>(back.size());
-    ASSERT_EQ(ReadINIPathFileValue("s", key.c_str(), v.code, back.data(), &size, nullptr, 0, p,
-                                   TRUE),
-              0);
+    ASSERT_EQ(
+        ReadINIPathFileValue("s", key.c_str(), v.code, back.data(), &size, nullptr, 0, p, TRUE), 0);
     if (v.code == INI_TYPE_ASTRING || v.code == INI_TYPE_USTRING || v.code == INI_TYPE_BINARY) {
       EXPECT_EQ(size, v.size);
     }

@@ -1,7 +1,7 @@
 // Writes that must change nothing: entries that would not read back, bad sizes and arguments,
 // a directory, and files the caller may not read or write.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -73,9 +73,9 @@ TEST_F(WriteChecks, EntriesThatWouldNotReadBackAreRefused) {
     EXPECT_FALSE(Exists(fresh));
     // The typed writers and the stream steps refuse them too.
     const u32 number = 1;
-    EXPECT_EQ(WriteINIFileValue_u32(c.section.c_str(), c.key.c_str(), &number, 4, path.c_str(),
-                                    TRUE),
-              c.value == "v" ? SUPT_STATUS_BAD_PARAMETER : SUPT_STATUS_SUCCESS);
+    EXPECT_EQ(
+        WriteINIFileValue_u32(c.section.c_str(), c.key.c_str(), &number, 4, path.c_str(), TRUE),
+        c.value == "v" ? SUPT_STATUS_BAD_PARAMETER : SUPT_STATUS_SUCCESS);
     Spill(path, kContent);
     EXPECT_EQ(AppendValue(c.section.c_str(), c.key.c_str(), c.value.c_str(), path.c_str()),
               SUPT_STATUS_BAD_PARAMETER);
@@ -140,8 +140,8 @@ class AsNobody : public WriteChecks {
   // The status body returned as nobody, after prepare ran as root; 1000 and up when the child
   // could not run it.
   s32 Run(const std::function<s32()>& body, const std::function<bool()>& prepare = nullptr) {
-    void* shared = mmap(nullptr, sizeof(s32), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                        -1, 0);
+    void* shared =
+        mmap(nullptr, sizeof(s32), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return 1000;
     auto* result = static_cast<s32*>(shared);
     *result = 1001;
