@@ -4,9 +4,9 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ g++-multilib make pkg-config iproute2 util-linux binutils
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libssl-dev:i386
+  cmake g++ g++-multilib make pkg-config iproute2 util-linux binutils python3 locales
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libglib2.0-dev
+  libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libssl-dev:i386 libglib2.0-dev:i386
 )
 
 missing=()
