@@ -29,7 +29,8 @@ REG
 
 step() {
   echo
-  echo "\$ pyxcfl $*"
+  # Quoted as a shell would need it, so that the line can be run again as it stands.
+  echo "\$ pyxcfl$(printf ' %q' "$@")"
   "$tool" "$@" 2>&1 || echo "(exit status $?)"
 }
 
