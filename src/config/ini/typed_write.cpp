@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/heap.h"
+#include "common/unaligned.h"
 #include "config/ini/ini_internal.h"
 #include "pyxcfl/format.h"
 #include "pyxcfl/numtext.h"
@@ -17,29 +18,22 @@ constexpr std::size_t kTypedTextSize = 400;
 // Byte blocks and UCS-2 texts are at most this long.
 constexpr u32 kMaxBlockSize = 2048;
 
-template <typename T>
-T Load(const void* value) {
-  T loaded;
-  std::memcpy(&loaded, value, sizeof loaded);
-  return loaded;
-}
-
 using Formatter = void (*)(const void* value, char* text);
 
 template <typename Int>
 void FormatInteger(const void* value, char* text) {
-  *std::to_chars(text, text + kTypedTextSize - 1, Load<Int>(value)).ptr = '\0';
+  *std::to_chars(text, text + kTypedTextSize - 1, LoadUnaligned<Int>(value)).ptr = '\0';
 }
 
-void FormatS64(const void* value, char* text) { Signed64ToASCII(text, Load<s64>(value)); }
-void FormatU64(const void* value, char* text) { UnSigned64ToASCII(text, Load<u64>(value)); }
+void FormatS64(const void* value, char* text) { Signed64ToASCII(text, LoadUnaligned<s64>(value)); }
+void FormatU64(const void* value, char* text) { UnSigned64ToASCII(text, LoadUnaligned<u64>(value)); }
 
 void FormatD64(const void* value, char* text) {
-  OSsnprintf(text, kTypedTextSize, "%.8f", Load<d64>(value));
+  OSsnprintf(text, kTypedTextSize, "%.8f", LoadUnaligned<d64>(value));
 }
 
 void FormatBooln(const void* value, char* text) {
-  const char* word = Load<booln>(value) == TRUE ? pStrTRUE : pStrFALSE;
+  const char* word = LoadUnaligned<booln>(value) == TRUE ? pStrTRUE : pStrFALSE;
   std::memcpy(text, word, std::strlen(word) + 1);
 }
 

@@ -2,8 +2,6 @@
 // the writer and the reader.
 #pragma once
 
-#include <cstring>
-
 #include "pyxcfl/types.h"
 #include "pyxcfl/xlt.h"
 
@@ -57,14 +55,6 @@ constexpr u32 kTrueTextMinimum = 5;
 
 // At most this many bytes of a HEXBLOCK are written.
 constexpr u32 kHexBlockMaxBytes = 63;
-
-// The value at p, which need not be aligned for its type.
-template <typename T>
-T LoadValue(const void* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
 
 }  // namespace xlt
 }  // namespace pyxcfl

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "common/heap.h"
+#include "common/unaligned.h"
 #include "pyxcfl/format.h"
 #include "pyxcfl/ipaddr.h"
 #include "pyxcfl/numtext.h"
@@ -20,7 +21,6 @@ namespace pyxcfl {
 namespace {
 
 using xlt::kCodeSizes;
-using xlt::LoadValue;
 
 // Longest 32-bit text of the integer codes but binary digits: 11 octal digits, "-2147483648".
 constexpr std::ptrdiff_t kMaxInteger32Text = 11;
@@ -115,8 +115,8 @@ template <typename Int>
 s32 WriteSmallInteger(u32 code, const void* value, u32 flag, const TextOut& out) {
   constexpr bool kSigned = std::is_signed_v<Int>;
   // Through s32 for the signed types, so that the sign reaches the upper bits.
-  const u32 bits = kSigned ? static_cast<u32>(static_cast<s32>(LoadValue<Int>(value)))
-                           : static_cast<u32>(LoadValue<Int>(value));
+  const u32 bits = kSigned ? static_cast<u32>(static_cast<s32>(LoadUnaligned<Int>(value)))
+                           : static_cast<u32>(LoadUnaligned<Int>(value));
   return WriteInteger32(code, bits, kSigned, flag, out);
 }
 
@@ -234,7 +234,7 @@ s32 XLTTypeValueToUTF8(const void* pValue, u32 valueSize, astring* pText, u32* p
   const TextOut out(pText, pTextSize);
   switch (word.code) {
     case XLT_TYPE_BOOLN:
-      return WriteTruth(xlt::LoadValue<booln>(pValue), out);
+      return WriteTruth(LoadUnaligned<booln>(pValue), out);
     case XLT_TYPE_S8:
       return WriteSmallInteger<int8_t>(word.code, pValue, word.flag, out);
     case XLT_TYPE_S16:
@@ -242,7 +242,7 @@ s32 XLTTypeValueToUTF8(const void* pValue, u32 valueSize, astring* pText, u32* p
     case XLT_TYPE_S32:
       return WriteSmallInteger<s32>(word.code, pValue, word.flag, out);
     case XLT_TYPE_S64:
-      return WriteSigned64(xlt::LoadValue<s64>(pValue), out);
+      return WriteSigned64(LoadUnaligned<s64>(pValue), out);
     case XLT_TYPE_U8:
       return WriteSmallInteger<u8>(word.code, pValue, word.flag, out);
     case XLT_TYPE_U16:
@@ -250,13 +250,13 @@ s32 XLTTypeValueToUTF8(const void* pValue, u32 valueSize, astring* pText, u32* p
     case XLT_TYPE_U32:
       return WriteSmallInteger<u32>(word.code, pValue, word.flag, out);
     case XLT_TYPE_U64:
-      return WriteUnsigned64(xlt::LoadValue<u64>(pValue), out);
+      return WriteUnsigned64(LoadUnaligned<u64>(pValue), out);
     case XLT_TYPE_D64:
-      return WriteDouble(xlt::LoadValue<d64>(pValue), out);
+      return WriteDouble(LoadUnaligned<d64>(pValue), out);
     case XLT_TYPE_LANGID:
-      return WriteLanguage(xlt::LoadValue<u32>(pValue), out);
+      return WriteLanguage(LoadUnaligned<u32>(pValue), out);
     case XLT_TYPE_TIME:
-      return WriteTime(xlt::LoadValue<s32>(pValue), out);
+      return WriteTime(LoadUnaligned<s32>(pValue), out);
     case XLT_TYPE_BINARY:
       return WriteBinary(static_cast<const u8*>(pValue), valueSize, word.flag, out);
     case XLT_TYPE_ASTRING:
@@ -264,7 +264,7 @@ s32 XLTTypeValueToUTF8(const void* pValue, u32 valueSize, astring* pText, u32* p
     case XLT_TYPE_USTRING:
       return WriteUcs2Text(static_cast<const ustring*>(pValue), pText, pTextSize);
     case XLT_TYPE_IPV4ADDR:
-      return WriteAddress(xlt::LoadValue<u32>(pValue), pText, pTextSize);
+      return WriteAddress(LoadUnaligned<u32>(pValue), pText, pTextSize);
     case XLT_TYPE_HEXBLOCK:
       return WriteHexBlock(static_cast<const u8*>(pValue), valueSize, out);
     default:
