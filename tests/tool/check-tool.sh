@@ -193,6 +193,23 @@ expect paths-no-registry 1 "*no product registry file*" --root "$work/none" path
 expect expand 0 "$paths/opt/suite/bin" --root "$paths" expand '@ZTInstallPath@/bin'
 expect expand-plain 0 "/usr/bin" --root "$paths" expand /usr/bin
 expect expand-no-suite 1 "*SUPT_STATUS_NOT_FOUND*" --root "$host" expand '@ztinstallpath@/bin'
+# Event logs: both files in the "log" subdirectory of Probeworks' log directory (one trailing '/'
+# dropped), each with the maximum of a file nobody configured.
+logs=$work/logs
+mkdir -p "$logs/etc" "$logs/var/probe" "$work/gonelog/etc"
+printf 'Probeworks.logpath=%s/\n' "$logs/var/probe" > "$logs/etc/ztreg.cfg"
+printf 'Probeworks.logpath=%s\n' "$work/gonelog/var" > "$work/gonelog/etc/ztreg.cfg"
+expect logpath 0 "LOG   MAXSIZE    PATH
+text  1048576    $logs/var/probe/log/pksys32.log
+xml   1048576    $logs/var/probe/log/pksys32.xml" --root "$logs" logpath
+if [ -e "$logs/var/probe/log" ]; then
+  echo "FAIL logpath-creates: $(ls -R "$logs/var/probe")"
+  failures=$((failures + 1))
+fi
+expect logpath-no-dir 1 "*no log directory of Probeworks*SUPT_STATUS_NOT_FOUND*" --root "$work/nokey" logpath
+expect logpath-not-on-disk 1 "*not on disk*SUPT_STATUS_INVALID_DATA*" --root "$work/gonelog" logpath
+expect logpath-no-registry 1 "*no product registry file*SUPT_STATUS_NOT_FOUND*" --root "$work/none" logpath
+expect logpath-usage 2 "*logpath takes no arguments*" logpath extra
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"
 exit "$failures"

@@ -18,6 +18,7 @@ constexpr Command kCommands[] = {
     {"filelock", RunFileLock},
     {"ini", RunIni},
     {"ipc", RunIpc},
+    {"logpath", RunLogPath},
     {"md5key", RunMd5Key},
     {"mutex", RunMutex},
     {"paths", RunPaths},
@@ -42,6 +43,7 @@ constexpr char kUsage[] =
     "                   astring; binary values are pairs of hex digits), --nowait (fail\n"
     "                   with SUPT_STATUS_TIMEOUT instead of waiting for the file lock)\n"
     "  ipc paths                           print the IPC directory, key registry and its lock name\n"
+    "  logpath                             print the event logs' paths and maximum sizes\n"
     "  md5key TEXT                         print the MD5 key of TEXT and its object names\n"
     "  mutex lock NAME [--hold MS] [--timeout MS]\n"
     "                                      lock the named mutex (timeout 5000), print its lock\n"

@@ -20,6 +20,7 @@ int RunExpand(const Options& options, const Args& args);
 int RunFileLock(const Options& options, const Args& args);
 int RunIni(const Options& options, const Args& args);
 int RunIpc(const Options& options, const Args& args);
+int RunLogPath(const Options& options, const Args& args);
 int RunMd5Key(const Options& options, const Args& args);
 int RunMutex(const Options& options, const Args& args);
 int RunPaths(const Options& options, const Args& args);
