@@ -67,6 +67,7 @@ int RunAddr(const Options&, const Args& args) {
   }
   std::printf("host name:  %s\n", HostName().c_str());
   std::printf("DNS suffix: %s\n", DnsSuffix().c_str());
+  std::fflush(stdout);  // before a failure of the list on stderr
   std::vector<InetAddrStr> list;
   SUPT_STATUS status = AddressList(families, &list);
   IPSuptDetach();
