@@ -26,11 +26,14 @@ struct AddrInfoBlock {
   struct sockaddr_in6 address;
 };
 
+// The block ends with the socket address, without the padding the record type may have after it.
+constexpr std::size_t kNodeBlockBytes = sizeof(struct addrinfo) + sizeof(struct sockaddr_in6);
+
 // Clients walk the nodes and free them with OSFreeAddrInfoList, which frees one block each.
 #if defined(__i386__)
 static_assert(sizeof(struct addrinfo) == 32);
 static_assert(sizeof(struct sockaddr_in6) == 28);
-static_assert(sizeof(AddrInfoBlock) == 60);
+static_assert(kNodeBlockBytes == 60);
 #endif
 static_assert(offsetof(AddrInfoBlock, address) == sizeof(struct addrinfo));
 
@@ -127,7 +130,7 @@ extern "C" {
 struct addrinfo* OSAllocAddrInfoIPv6(const u8 addr[16]) {
   using namespace pyxcfl;
   if (addr == nullptr) return nullptr;
-  auto* block = static_cast<AddrInfoBlock*>(std::calloc(1, sizeof(AddrInfoBlock)));
+  auto* block = static_cast<AddrInfoBlock*>(std::calloc(1, kNodeBlockBytes));
   if (block == nullptr) return nullptr;
   block->address.sin6_family = AF_INET6;
   std::memcpy(&block->address.sin6_addr, addr, kIPv6AddrBytes);

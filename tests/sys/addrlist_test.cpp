@@ -2,6 +2,7 @@
 // with virtual interfaces (veth pairs, a tun device) carrying documentation addresses, and,
 // where it needs one, a mount namespace that puts its own /proc/net/if_inet6 in place or hides
 // it. Nothing leaves the namespaces: no address is routed anywhere.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/if_tun.h>
@@ -17,10 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,7 +204,9 @@ ip -6 addr add 2001:db8:1::7/64 dev n0 nodad
 // The text of an address of /proc/net/if_inet6 (32 hex digits).
 std::string TextOfHex(const std::string& hex) {
   unsigned char addr[16];
-  for (int i = 0; i < 16; ++i) addr[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  for (int i = 0; i < 16; ++i) {
+    addr[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  }
   char text[INET6_ADDRSTRLEN];
   inet_ntop(AF_INET6, addr, text, sizeof text);
   return text;
