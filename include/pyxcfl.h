@@ -5,6 +5,7 @@
 #define PYXCFL_H
 
 #include "pyxcfl/types.h"
+#include "pyxcfl/addrlist.h"
 #include "pyxcfl/format.h"
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/frame.h"

@@ -210,6 +210,57 @@ expect logpath-no-dir 1 "*no log directory of Probeworks*SUPT_STATUS_NOT_FOUND*"
 expect logpath-not-on-disk 1 "*not on disk*SUPT_STATUS_INVALID_DATA*" --root "$work/gonelog" logpath
 expect logpath-no-registry 1 "*no product registry file*SUPT_STATUS_NOT_FOUND*" --root "$work/none" logpath
 expect logpath-usage 2 "*logpath takes no arguments*" logpath extra
+# Addresses: in private network, UTS and mount namespaces (root only) with a veth pair carrying
+# documentation addresses and a resolver that reads only a private hosts file, so no query leaves.
+if [ "$(id -u)" = 0 ] && unshare --net --uts --mount --fork true 2>/dev/null; then
+  printf '198.51.100.7 box.example.test box\n' > "$work/hosts"
+  printf 'hosts: files\n' > "$work/nsswitch.conf"
+  cat > "$work/isolated-tool" <<'WRAPPER'
+#!/bin/sh
+# isolated-tool DIR [--as-nobody] TOOL ARGS...: TOOL in namespaces of its own
+dir=$1
+shift
+exec unshare --net --uts --mount --fork --propagation private sh -ec '
+  PATH=/usr/sbin:/sbin:$PATH
+  dir=$1; shift
+  mount --bind "$dir/hosts" /etc/hosts
+  mount --bind "$dir/nsswitch.conf" /etc/nsswitch.conf
+  hostname box
+  ip link set lo up
+  ip link add v0 type veth peer name v1
+  for dev in v0 v1; do ip link set $dev addrgenmode none; ip link set $dev up; done
+  ip addr add 198.51.100.1/24 dev v0
+  ip -6 addr add fe80::1/64 dev v0 nodad
+  ip -6 addr add 2001:db8::1/64 dev v0 nodad
+  for _ in $(seq 200); do ip link show v0 | grep -q "state UP" && break; sleep 0.05; done
+  if [ "$1" = --as-nobody ]; then
+    shift
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  fi
+  exec "$@"' sh "$dir" "$@"
+WRAPPER
+  chmod +x "$work/isolated-tool"
+  real_tool=$tool
+  tool=$work/isolated-tool
+  expect addr 0 "host name:  box
+DNS suffix: example.test
+IPv4       198.51.100.1
+IPv6       2001:db8::1
+IPv6       fe80::1" "$work" "$real_tool" addr
+  expect addr-ipv4 0 "host name:  box
+DNS suffix: example.test
+IPv4       198.51.100.1" "$work" "$real_tool" addr --ipv4
+  expect addr-ipv6 0 "*
+IPv6       2001:db8::1
+IPv6       fe80::1" "$work" "$real_tool" addr --ipv6
+  expect addr-not-root 1 "host name:  box
+DNS suffix: example.test
+*address list*SUPT_STATUS_FAILURE*" "$work" --as-nobody "$real_tool" addr
+  tool=$real_tool
+else
+  echo "tool checks: addr skipped (private namespaces need root)"
+fi
+expect addr-usage 2 "*addr takes*" addr --both
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"
 exit "$failures"

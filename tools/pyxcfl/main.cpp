@@ -14,6 +14,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"addr", RunAddr},
     {"expand", RunExpand},
     {"filelock", RunFileLock},
     {"ini", RunIni},
@@ -28,6 +29,9 @@ constexpr Command kCommands[] = {
 
 constexpr char kUsage[] =
     "usage: pyxcfl [--root DIR] COMMAND ...\n"
+    "  addr [--ipv4|--ipv6]                print the host name, its DNS suffix and the addresses\n"
+    "                                      of the interfaces (IPv4, then IPv6 global, site-local,\n"
+    "                                      link-local); the lists need root\n"
     "  expand TEXT                         print TEXT with @ztinstallpath@ replaced by the\n"
     "                                      suite's install path\n"
     "  filelock {shared|exclusive} PATH [--hold MS] [--nowait]\n"

@@ -16,6 +16,7 @@ struct Options {
 using Args = std::vector<std::string>;
 
 // Each command returns the process's exit status.
+int RunAddr(const Options& options, const Args& args);
 int RunExpand(const Options& options, const Args& args);
 int RunFileLock(const Options& options, const Args& args);
 int RunIni(const Options& options, const Args& args);
