@@ -22,8 +22,7 @@ inline constexpr u16 kModelIdsA[kListASize] = {
 
 // Models of system type 4 with the management controller, 1 without it.
 inline constexpr u16 kModelIdsB[kListBSize] = {
-    200, 201, 202, 203, 204, 205, 206, 207, 208,
-    209, 210, 211, 212, 213, 214, 215, 216, 217,
+    200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217,
 };
 
 // Models of system type 0, whatever their firmware lists.

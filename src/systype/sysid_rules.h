@@ -48,17 +48,17 @@ constexpr u16 EffectiveSysId(u8 machineID, u16 sysIDExt) {
 }
 
 // booln flags count only when exactly TRUE.
-constexpr u32 FindSysTypeIn(const SysIdLists& lists, u8 machineID, u16 sysIDExt,
-                            booln qxm4Present, booln ipmiDeviceInfoPresent) {
+constexpr u32 FindSysTypeIn(const SysIdLists& lists, u8 machineID, u16 sysIDExt, booln qxm4Present,
+                            booln ipmiDeviceInfoPresent) {
   const u16 id = EffectiveSysId(machineID, sysIDExt);
   if (Contains(lists.a, id)) return kSysTypeListA;
-  if (Contains(lists.b, id)) return qxm4Present == TRUE ? kSysTypeManaged : kSysTypeWithoutController;
+  if (Contains(lists.b, id))
+    return qxm4Present == TRUE ? kSysTypeManaged : kSysTypeWithoutController;
   if (Contains(lists.c, id)) return kSysTypeNone;
   return ipmiDeviceInfoPresent == TRUE ? kSysTypeManaged : kSysTypeNone;
 }
 
-constexpr u32 SupportedSysTypeIn(const SysIdLists& lists, u8 machineID, u16 sysIDExt,
-                                 u32 sysType) {
+constexpr u32 SupportedSysTypeIn(const SysIdLists& lists, u8 machineID, u16 sysIDExt, u32 sysType) {
   if (machineID == kMachineIdExtended && Contains(lists.d, sysIDExt)) {
     return kSysTypeExtendedSupported;
   }
@@ -98,10 +98,9 @@ constexpr bool AllIn(SysIdList inner, SysIdList outer) {
 constexpr bool WellFormed(const SysIdLists& lists) {
   return lists.a.size() == kListASize && lists.b.size() == kListBSize &&
          lists.c.size() == kListCSize && lists.d.size() == kListDSize && AllModelIds(lists.a) &&
-         AllModelIds(lists.b) && AllModelIds(lists.c) && NoRepeats(lists.a) &&
-         NoRepeats(lists.b) && NoRepeats(lists.c) && NoRepeats(lists.d) &&
-         NoneShared(lists.a, lists.b) && NoneShared(lists.a, lists.c) &&
-         NoneShared(lists.b, lists.c) && AllIn(lists.d, lists.b);
+         AllModelIds(lists.b) && AllModelIds(lists.c) && NoRepeats(lists.a) && NoRepeats(lists.b) &&
+         NoRepeats(lists.c) && NoRepeats(lists.d) && NoneShared(lists.a, lists.b) &&
+         NoneShared(lists.a, lists.c) && NoneShared(lists.b, lists.c) && AllIn(lists.d, lists.b);
 }
 
 }  // namespace pyxcfl::systype

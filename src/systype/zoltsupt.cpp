@@ -208,8 +208,7 @@ s32 ZOLTSuptIsIPMIDeviceInfoPresent(SMBIOSCommandFN pfnCommand, booln* pIPMIDevi
 u32 ZOLTSuptFindSysType(u8 machineID, u16 sysIDExt, u32 /*sysPrdCls*/, booln qxm4Present,
                         booln ipmiDeviceInfoPresent) {
   using namespace pyxcfl::systype;
-  return FindSysTypeIn(kBuildSysIdLists, machineID, sysIDExt, qxm4Present,
-                       ipmiDeviceInfoPresent);
+  return FindSysTypeIn(kBuildSysIdLists, machineID, sysIDExt, qxm4Present, ipmiDeviceInfoPresent);
 }
 
 s32 ZOLTSuptGetSysType(u32* pSysType) {
