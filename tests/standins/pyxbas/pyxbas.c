@@ -10,6 +10,7 @@
  *   machineid, sysidext, sysprdcls   the host identification (0)
  *   result.N          PYXBASSMBIOSCommand's 32-bit result for request N (1)
  *   controller.vendor, controller.device   the one PCI device there is (none, 12)
+ *   controller.anyvendor   1: the device has whatever vendor is asked for (0)
  *   table.status, table.present, table.maxtotal   the answer to request 1 (0, 1, 1024)
  *   ipmi              1 when the SMBIOS table holds an IPMI device structure (0)
  *   exhaust           1: request 1 uses up the heap, when the address space is bounded (0)
@@ -102,7 +103,8 @@ static void AnswerPciDevice(unsigned char *req, unsigned char *parameters) {
   char line[128];
   const unsigned vendor = Get(parameters + 0, 2), device = Get(parameters + 2, 2);
   const unsigned instance = Get(parameters + 4, 2), maxBus = Get(parameters + 6, 1);
-  const int found = vendor == Answer("controller.vendor", kNoDevice) &&
+  const int found = (Answer("controller.anyvendor", 0) == 1 ||
+                     vendor == Answer("controller.vendor", kNoDevice)) &&
                     device == Answer("controller.device", 12) && instance == 0;
   snprintf(line, sizeof line, "request 41 vendor=0x%04X device=%u instance=%u maxbus=%u", vendor,
            device, instance, maxBus);
