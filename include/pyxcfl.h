@@ -23,6 +23,7 @@
 #include "pyxcfl/safecrt.h"
 #include "pyxcfl/services.h"
 #include "pyxcfl/sstr.h"
+#include "pyxcfl/systype.h"
 #include "pyxcfl/unistr.h"
 #include "pyxcfl/unicode.h"
 #include "pyxcfl/xlt.h"

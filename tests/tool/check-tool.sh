@@ -261,6 +261,41 @@ else
   echo "tool checks: addr skipped (private namespaces need root)"
 fi
 expect addr-usage 2 "*addr takes*" addr --both
+# System type through the stand-in hardware-access library under PYXBAS_STANDIN_ROOT, which
+# answers as each check writes into its answers file.
+systype() {  # systype NAME STATUS PATTERN VARIANT [ANSWER...]
+  local name=$1 want_status=$2 want=$3 variant=$4
+  shift 4
+  printf '%s\n' "$@" > "$work/pyxbas.answers"
+  LD_LIBRARY_PATH=$PYXBAS_STANDIN_ROOT/$variant PYXBAS_STANDIN_ANSWERS=$work/pyxbas.answers \
+    expect "$name" "$want_status" "$want" systype
+}
+if [ -z "${PYXBAS_STANDIN_ROOT:-}" ]; then
+  echo "FAIL systype: PYXBAS_STANDIN_ROOT names no stand-in libpyxbas.so.7 (ctest sets it)"
+  failures=$((failures + 1))
+else
+  host_answers=(machineid=100 sysidext=7 sysprdcls=9 controller.anyvendor=1)
+  systype systype-ipmi 0 "machine ID: 100
+extended system ID: 7
+system product class: 9
+management controller: present
+system type: 4
+supported system type: 4" full "${host_answers[@]}" ipmi=1
+  systype systype-plain 0 "*management controller: absent
+system type: 0
+supported system type: 0" full machineid=100
+  systype systype-no-smbios 1 "machine ID: 100
+*management controller: present
+pyxcfl: no system type from*.so.7 (the firmware has no SMBIOS table): SUPT_STATUS_NOT_FOUND (256)
+pyxcfl: no supported system type*SUPT_STATUS_NOT_FOUND (256)" \
+    full "${host_answers[@]}" table.present=0
+  systype systype-no-hostinfo 1 "pyxcfl: no system identification*: SUPT_STATUS_FAILURE (-1)" full \
+    hostinfo.result=0
+  systype systype-no-library 1 "pyxcfl: no system identification*: SUPT_STATUS_FAILURE (-1)" "" \
+    "${host_answers[@]}"
+  systype systype-no-function 1 "*SUPT_STATUS_FAILURE (-1)" no-command "${host_answers[@]}"
+  expect systype-usage 2 "*systype takes no arguments*" systype now
+fi
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"
 exit "$failures"

@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"mutex", RunMutex},
     {"paths", RunPaths},
     {"registry", RunRegistry},
+    {"systype", RunSysType},
     {"version", RunVersion},
 };
 
@@ -55,6 +56,8 @@ constexpr char kUsage[] =
     "  paths [PRODUCT]                     print each product's directories from the\n"
     "                                      install-path cache (PRODUCT: identifier or number)\n"
     "  registry get KEY [--default TEXT]   print a value of the product registry\n"
+    "  systype                             print the host's identification and system types, asked\n"
+    "                                      of the hardware-access library libpyxbas.so.7\n"
     "  version                             print the library's version\n";
 
 }  // namespace
