@@ -22,6 +22,7 @@ constexpr Command kCommands[] = {
     {"mutex", RunMutex},
     {"paths", RunPaths},
     {"registry", RunRegistry},
+    {"syslog", RunSysLog},
     {"version", RunVersion},
 };
 
@@ -49,6 +50,10 @@ constexpr char kUsage[] =
     "  paths [PRODUCT]                     print each product's directories from the\n"
     "                                      install-path cache (PRODUCT: identifier or number)\n"
     "  registry get KEY [--default TEXT]   print a value of the product registry\n"
+    "  syslog --type error|warning|information --category N --id N --ident TEXT MESSAGE\n"
+    "                                      append an event record to the system log in the\n"
+    "                                      suite's layout (category N's text, the event\n"
+    "                                      number, MESSAGE)\n"
     "  version                             print the library's version\n";
 
 }  // namespace

@@ -24,6 +24,7 @@ int RunMd5Key(const Options& options, const Args& args);
 int RunMutex(const Options& options, const Args& args);
 int RunPaths(const Options& options, const Args& args);
 int RunRegistry(const Options& options, const Args& args);
+int RunSysLog(const Options& options, const Args& args);
 int RunVersion(const Options& options, const Args& args);
 
 // The SUPT_STATUS_ name of a status code.
