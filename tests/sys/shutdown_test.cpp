@@ -58,9 +58,16 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The test runs in the sandbox's PID namespace, the one the probe must not share.
+std::string SandboxPidNamespace() {
+  char target[256] = {};
+  ssize_t length = readlink("/proc/self/ns/pid", target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
 // The variables the case sets itself.
 bool SetByCase(const std::string& entry) {
-  for (const char* name : {"LD_LIBRARY_PATH=", "USER=", "VORSK_WRAPPER_"}) {
+  for (const char* name : {"LD_LIBRARY_PATH=", "USER=", "VORSK_WRAPPER_", "PYXCFL_PROBE_"}) {
     if (entry.rfind(name, 0) == 0) return true;
   }
   return false;
@@ -75,6 +82,7 @@ std::vector<std::string> ProbeEnvironment(const pyxcfl_test::TempDir& dir, const
   env.push_back("VORSK_WRAPPER_LOG=" + dir.File("wrapper.log"));
   env.push_back(std::string("VORSK_WRAPPER_RESULT=") + result);
   env.push_back("USER=tester");  // the library must replace it
+  env.push_back("PYXCFL_PROBE_SANDBOX_PIDNS=" + SandboxPidNamespace());
   return env;
 }
 
@@ -98,6 +106,8 @@ void GiveUp(int) { _exit(99); }
 // reaps everything (the shutdown command runs in the background and becomes its child), and
 // reports the probe's exit status and the signals.
 int RunAsProcessOne(char** argv, char** envp, int report) {
+  // A /proc of this namespace, where the probe finds itself (as the sanitizers need).
+  if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) return 32;
   int signalPipe[2];
   if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return 30;
   gSignalPipe = signalPipe[1];
@@ -162,7 +172,7 @@ ShutdownRun RunProbe(const pyxcfl_test::TempDir& dir, const ShutdownCase& c) {
   }
   close(report[0]);
   int childStatus = child.Wait();
-  EXPECT_EQ(childStatus, 0) << "20-24: no private namespaces, 30, 31: process 1 failed, "
+  EXPECT_EQ(childStatus, 0) << "20-24: no private namespaces, 30-32: process 1 failed, "
                                "99: process 1 gave up waiting";
   ShutdownRun run;
   std::size_t lineEnd = text.find('\n');
@@ -249,10 +259,13 @@ TEST(ShutdownInSandbox, EachPathWithWhatItHandsOn) {
 TEST(ShutdownInSandbox, ProbeRefusesTheSandboxsOwnPidNamespace) {
   PYXCFL_REQUIRE_SANDBOX();
   // Run directly, its process 1 would be the sandbox's, shared with every other test.
-  std::string command = std::string(PYXCFL_SHUTDOWN_PROBE) + " 4 0 1";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 100);
+  const std::string ownNamespace = "PYXCFL_PROBE_SANDBOX_PIDNS=" + SandboxPidNamespace() + " ";
+  for (const std::string& env : {std::string(), ownNamespace}) {
+    std::string command = env + PYXCFL_SHUTDOWN_PROBE + " 4 0 1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 100) << command;
+  }
 }
 
 }  // namespace

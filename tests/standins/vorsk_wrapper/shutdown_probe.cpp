@@ -2,8 +2,8 @@
 // OSShutdown(UNUSED, REBOOT) (as the user nobody with --as-nobody) and exits with its result.
 // When it returns, the probe appends "returned" to the stand-in wrapper's log, so that the log
 // shows whether the wrapper was unloaded before.
-// It refuses to run (exit 100) anywhere but in a PID namespace of its own inside the test
-// sandbox, where /sbin/shutdown and process 1 are stand-ins.
+// It refuses to run (exit 100) anywhere but as the child of process 1 in a PID namespace of its
+// own inside the test sandbox, where /sbin/shutdown and process 1 are stand-ins.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -29,11 +29,13 @@ std::string LinkTarget(const char* path) {
   return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
 }
 
-// The /proc of the sandbox shows its own process 1; a private PID namespace differs from it.
+// The test names the sandbox's PID namespace, in which process 1 is shared by every test; the
+// probe's must be another, whose process 1 is the test's.
 bool InPrivatePidNamespace() {
+  const char* sandbox = std::getenv("PYXCFL_PROBE_SANDBOX_PIDNS");
   std::string own = LinkTarget("/proc/self/ns/pid");
-  std::string sandbox = LinkTarget("/proc/1/ns/pid");
-  return !own.empty() && !sandbox.empty() && own != sandbox && getppid() == 1;
+  return sandbox != nullptr && *sandbox != '\0' && !own.empty() && own != sandbox &&
+         getppid() == 1;
 }
 
 }  // namespace
