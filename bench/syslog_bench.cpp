@@ -7,8 +7,9 @@
 // /dev/log that a thread drains; the mount goes again when the benchmark ends, so the other
 // benchmarks see the usual /dev. Without root there is no such namespace and both skip.
 //
-// Run: pyxcfl_bench --benchmark_filter=SysLog --benchmark_repetitions=5
-//      --benchmark_report_aggregates_only=true (compare the medians).
+// Run: pyxcfl_bench --benchmark_filter=SysLog --benchmark_repetitions=20
+//      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//      (compare the medians; the interleaving keeps the order of the two out of the figures).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sched.h>
@@ -99,8 +100,8 @@ class PrivateDevLog {
 
 bool SkipWithoutPrivateLog(benchmark::State& state, const PrivateDevLog& devLog) {
   if (devLog.ready()) return false;
-  state.SkipWithError(("no private /dev/log (needs root), so no record is written: " +
-                       devLog.why()).c_str());
+  state.SkipWithError(
+      ("no private /dev/log (needs root), so no record is written: " + devLog.why()).c_str());
   return true;
 }
 

@@ -32,8 +32,7 @@ class RecordText {
   // The number in decimal into the room left; the rendering's status when it does not fit.
   s32 AppendNumber(u32 number) {
     u32 size = room() + 1;
-    s32 status = XLTTypeValueToUTF8(&number, sizeof number, buffer_ + length_, &size,
-                                    XLT_TYPE_U32);
+    s32 status = XLTTypeValueToUTF8(&number, sizeof number, buffer_ + length_, &size, XLT_TYPE_U32);
     if (status == SUPT_STATUS_SUCCESS) length_ += size - 1;
     return status;
   }
@@ -69,8 +68,8 @@ int PriorityOf(u16 eventType) {
 }  // namespace
 }  // namespace pyxcfl
 
-extern "C" s32 OSAppendToSysLog(u16 eventType, u16 category, u32 eventNumber,
-                                const astring* ident, const astring* message, u32, u32) {
+extern "C" s32 OSAppendToSysLog(u16 eventType, u16 category, u32 eventNumber, const astring* ident,
+                                const astring* message, u32, u32) {
   const astring* categoryText = GetCategoryUTF8StrFromCatID(category);
   if (categoryText == nullptr) return SUPT_STATUS_FAILURE;
   if (message == nullptr) return SUPT_STATUS_INVALID_ARGUMENT;

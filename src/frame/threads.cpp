@@ -97,7 +97,8 @@ extern "C" {
 OSThreadHandle* OSThreadStart(OSThreadStartFN pfnStart, OSThreadArg arg) {
   using pyxcfl::MallocPtr;
   if (pfnStart == nullptr) return nullptr;
-  MallocPtr<OSThreadHandle> thread(static_cast<OSThreadHandle*>(std::malloc(sizeof(OSThreadHandle))));
+  MallocPtr<OSThreadHandle> thread(
+      static_cast<OSThreadHandle*>(std::malloc(sizeof(OSThreadHandle))));
   MallocPtr<OSExportContext> context(
       static_cast<OSExportContext*>(std::malloc(sizeof(OSExportContext))));
   if (thread == nullptr || context == nullptr) return nullptr;
@@ -106,9 +107,9 @@ OSThreadHandle* OSThreadStart(OSThreadStartFN pfnStart, OSThreadArg arg) {
   thread->pArg = arg;
   thread->pExportContext = context.get();
   pyxcfl::ThreadAttributes attributes(PTHREAD_CREATE_JOINABLE);
-  if (pthread_create(&thread->threadID, attributes.get(), pyxcfl::OSThreadStub, thread.get()) != 0) {
-    return nullptr;
-  }
+  int failed =
+      pthread_create(&thread->threadID, attributes.get(), pyxcfl::OSThreadStub, thread.get());
+  if (failed != 0) return nullptr;
   context.release();
   return thread.release();
 }
@@ -124,9 +125,8 @@ s32 OSThreadStartAndRelease(OSThreadStartFN pfnStart, OSThreadArg arg) {
   *start = {pfnStart, arg};
   pyxcfl::ThreadAttributes attributes(PTHREAD_CREATE_DETACHED);
   pthread_t id;
-  if (pthread_create(&id, attributes.get(), pyxcfl::DetachedThreadStub, start.get()) != 0) {
-    return SUPT_STATUS_FAILURE;
-  }
+  int failed = pthread_create(&id, attributes.get(), pyxcfl::DetachedThreadStub, start.get());
+  if (failed != 0) return SUPT_STATUS_FAILURE;
   // Without the attributes the thread was made joinable; nobody will join it.
   if (attributes.get() == nullptr) pthread_detach(id);
   start.release();

@@ -22,8 +22,8 @@ u64 SUPTMiscRefTicksDiff(u64 start, u64 end) {
   return static_cast<s64>(diff) < 0 ? 0 : diff;
 }
 
-booln SUPTMiscRefTicksDiffCheckTimer(u64 start, u64 end, u64 timeout, u64* pDiff,
-                                     booln* pExpired, booln* pTimedOut) {
+booln SUPTMiscRefTicksDiffCheckTimer(u64 start, u64 end, u64 timeout, u64* pDiff, booln* pExpired,
+                                     booln* pTimedOut) {
   if (!SUPTMiscRefTicksIsValid(start) || !SUPTMiscRefTicksIsValid(end)) return FALSE;
   u64 diff = SUPTMiscRefTicksDiff(start, end);
   bool expired;

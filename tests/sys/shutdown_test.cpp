@@ -45,7 +45,7 @@ struct ShutdownCase {
   int exitStatus;  // OSShutdown's result
   std::string shutdownArgs;
   std::string wrapperLog;  // before the probe's "returned"
-  std::string signals;  // one line for each signal process 1 received
+  std::string signals;     // one line for each signal process 1 received
 };
 
 struct ShutdownRun {
@@ -184,8 +184,8 @@ ShutdownRun RunProbe(const pyxcfl_test::TempDir& dir, const ShutdownCase& c) {
 
 // The case's directory: the stand-in shutdown command and the wrapper's library directory.
 void PrepareCase(const pyxcfl_test::TempDir& dir, const ShutdownCase& c) {
-  std::string script = dir.Write("shutdown", "#!/bin/sh\necho \"$*\" >> '" +
-                                                 dir.File("shutdown.args") + "'\n");
+  std::string script =
+      dir.Write("shutdown", "#!/bin/sh\necho \"$*\" >> '" + dir.File("shutdown.args") + "'\n");
   chmod(script.c_str(), 0755);
   mkdir(dir.File("lib").c_str(), 0755);
   for (const WrapperFile& file : c.wrapper) {
@@ -194,7 +194,7 @@ void PrepareCase(const pyxcfl_test::TempDir& dir, const ShutdownCase& c) {
       dir.Write(std::string("lib/") + file.name, "not a library\n");
     } else {
       const char* target = std::strcmp(file.kind, "full") == 0 ? PYXCFL_VORSK_WRAPPER
-                                                                : PYXCFL_VORSK_WRAPPER_NOREQUEST;
+                                                               : PYXCFL_VORSK_WRAPPER_NOREQUEST;
       ASSERT_EQ(symlink(target, path.c_str()), 0) << path;
     }
   }
@@ -202,6 +202,10 @@ void PrepareCase(const pyxcfl_test::TempDir& dir, const ShutdownCase& c) {
 
 const std::vector<WrapperFile> kBothNames = {{"libvorsk_wrapper.so", "full"},
                                              {"libvorsk_wrapper.so.0", "full"}};
+const std::vector<WrapperFile> kVersionedOnly = {{"libvorsk_wrapper.so.0", "full"}};
+const std::vector<WrapperFile> kGarbageThenVersioned = {{"libvorsk_wrapper.so", "garbage"},
+                                                        {"libvorsk_wrapper.so.0", "full"}};
+const std::vector<WrapperFile> kNoRequest = {{"libvorsk_wrapper.so", "norequest"}};
 
 std::string Signals(std::initializer_list<int> numbers) {
   std::string text;
@@ -227,19 +231,17 @@ TEST(ShutdownInSandbox, EachPathWithWhatItHandsOn) {
        loadSo + call8 + unload, ""},
       {"wrapper reboot 2 powers off", 4, 0, 2, kBothNames, "0", false, 1, "",
        loadSo + call8 + unload, ""},
-      {"only the versioned name", 4, 0, 0, {{"libvorsk_wrapper.so.0", "full"}}, "0", false, 1, "",
+      {"only the versioned name", 4, 0, 0, kVersionedOnly, "0", false, 1, "",
        "load libvorsk_wrapper.so.0\n" + call8 + unload, ""},
-      {"unversioned name not a library", 4, 0, 1,
-       {{"libvorsk_wrapper.so", "garbage"}, {"libvorsk_wrapper.so.0", "full"}}, "0", false, 1,
-       "", "load libvorsk_wrapper.so.0\n" + call5 + unload, ""},
+      {"unversioned name not a library", 4, 0, 1, kGarbageThenVersioned, "0", false, 1, "",
+       "load libvorsk_wrapper.so.0\n" + call5 + unload, ""},
       // Every failure of the wrapper falls back to the signal: 15 restarts, 12 powers off.
-      {"wrapper refuses restart", 4, 0, 1, kBothNames, "1", false, 1, "",
-       loadSo + call5 + unload, Signals({SIGTERM})},
+      {"wrapper refuses restart", 4, 0, 1, kBothNames, "1", false, 1, "", loadSo + call5 + unload,
+       Signals({SIGTERM})},
       {"wrapper refuses power-off", 4, 0, 0, kBothNames, "0x1001", false, 1, "",
        loadSo + call8 + unload, Signals({SIGUSR2})},
       {"no wrapper", 4, 0, 1, {}, "0", false, 1, "", "", Signals({SIGTERM})},
-      {"wrapper without the request", 4, 0, 0,
-       {{"libvorsk_wrapper.so", "norequest"}}, "0", false, 1, "", loadSo + unload,
+      {"wrapper without the request", 4, 0, 0, kNoRequest, "0", false, 1, "", loadSo + unload,
        Signals({SIGUSR2})},
       // A signal that cannot be sent is the one failure reported.
       {"signal not permitted", 4, 0, 1, {}, "0", true, 0, "", "", ""},

@@ -203,7 +203,7 @@ TEST(SysLogInSandbox, RecordsInTheSuitesLayoutWithTheirPriorities) {
       {4, 4, 2, 42, "i", LOG_ALERT, "Probeworks Service EventID: 42  i"},
       // Carriage returns become spaces; line feeds and other bytes stay.
       {3, 4, 1, 42, "a\rb\r\nc\td", LOG_INFO, prefix + "a b \nc\td"},
-      {3, 4, 1, 42, "Gr\xC3\xBC\xC3\x9F" "e", LOG_INFO, prefix + "Gr\xC3\xBC\xC3\x9F" "e"},
+      {3, 4, 1, 42, "Grüße", LOG_INFO, prefix + "Grüße"},
       // At most 2047 bytes of record.
       {3, 4, 1, 42, std::string(2047 - prefix.size(), 'x'), LOG_INFO,
        prefix + std::string(2047 - prefix.size(), 'x')},

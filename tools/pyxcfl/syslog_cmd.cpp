@@ -87,9 +87,9 @@ int RunSysLog(const Options& options, const Args& args) {
   if (!ParseRecord(args, &record)) return Usage(kTakes);
   // Only the platform type matters here; a missing registry file does not.
   SelectRegistry(options);
-  s32 status = OSAppendToSysLog(record.eventType, static_cast<u16>(record.category),
-                                record.eventNumber, record.ident.c_str(), record.message.c_str(),
-                                0, 0);
+  s32 status =
+      OSAppendToSysLog(record.eventType, static_cast<u16>(record.category), record.eventNumber,
+                       record.ident.c_str(), record.message.c_str(), 0, 0);
   OSSuptDetach();
   if (status == SUPT_STATUS_FAILURE) {
     return Fail(status, "category " + std::to_string(record.category) + " has no text");

@@ -34,8 +34,7 @@ std::string LinkTarget(const char* path) {
 bool InPrivatePidNamespace() {
   const char* sandbox = std::getenv("PYXCFL_PROBE_SANDBOX_PIDNS");
   std::string own = LinkTarget("/proc/self/ns/pid");
-  return sandbox != nullptr && *sandbox != '\0' && !own.empty() && own != sandbox &&
-         getppid() == 1;
+  return sandbox != nullptr && *sandbox != '\0' && !own.empty() && own != sandbox && getppid() == 1;
 }
 
 }  // namespace
@@ -49,7 +48,8 @@ int main(int argc, char** argv) {
   auto unused = static_cast<booln>(std::strtol(argv[2], nullptr, 10));
   auto reboot = static_cast<booln>(std::strtol(argv[3], nullptr, 10));
   const char* logPath = std::getenv("VORSK_WRAPPER_LOG");
-  int log = logPath != nullptr ? open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
+  int log =
+      logPath != nullptr ? open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
   if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return kUsage;
   booln result = OSShutdown(unused, reboot);
   if (log >= 0) (void)!write(log, "returned\n", 9);

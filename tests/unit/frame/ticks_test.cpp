@@ -31,7 +31,7 @@ TEST(Ticks, DiffNeverGoesNegative) {
       {250, 100, 0},  // end before start
       {7, 7, 0},
       {0, 0x7FFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull},
-      {0, 0x8000000000000000ull, 0},  // negative as a signed number
+      {0, 0x8000000000000000ull, 0},   // negative as a signed number
       {0xFFFFFFFFFFFFFFF0ull, 5, 21},  // wraps, positive as a signed number
   };
   for (const Case& c : cases) {
@@ -65,8 +65,7 @@ TEST(Ticks, CheckTimer) {
     SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << ", timeout " << c.timeout);
     u64 diff = 99;
     booln expired = 99, timedOut = 99;
-    EXPECT_EQ(SUPTMiscRefTicksDiffCheckTimer(c.start, c.end, c.timeout, &diff, &expired,
-                                             &timedOut),
+    EXPECT_EQ(SUPTMiscRefTicksDiffCheckTimer(c.start, c.end, c.timeout, &diff, &expired, &timedOut),
               c.result);
     EXPECT_EQ(diff, c.diff);
     EXPECT_EQ(expired, c.expired);
