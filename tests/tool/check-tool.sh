@@ -295,6 +295,61 @@ pyxcfl: no supported system type*SUPT_STATUS_NOT_FOUND (256)" \
     "${host_answers[@]}"
   systype systype-no-function 1 "*SUPT_STATUS_FAILURE (-1)" no-command "${host_answers[@]}"
   expect systype-usage 2 "*systype takes no arguments*" systype now
+# System-log records: usage errors anywhere; records only into a private /dev/log, a fresh /dev
+# in a mount namespace of the check's own (where none can be made, as without root, only the
+# usage errors are checked). The socket is bound before the tool runs, so a /dev/log of the
+# host's is never written to.
+expect syslog-usage 2 "*syslog takes*" syslog
+expect syslog-usage-type 2 "*syslog takes*" syslog --type fatal --category 1 --id 1 --ident t m
+expect syslog-usage-category 2 "*syslog takes*" syslog --type error --category 65536 --id 1 --ident t m
+expect syslog-usage-id 2 "*syslog takes*" syslog --type error --category 1 --id 4294967296 --ident t m
+expect syslog-usage-sign 2 "*syslog takes*" syslog --type error --category 1 --id -1 --ident t m
+expect syslog-usage-ident 2 "*syslog takes*" syslog --type error --category 1 --id 1 m
+expect syslog-usage-two 2 "*syslog takes*" syslog --type error --category 1 --id 1 --ident t m n
+cat > "$work/devlog.py" <<'PY'
+import socket, subprocess, sys
+sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+try:
+    sock.bind("/dev/log")
+except OSError:
+    sys.exit(91)
+status = subprocess.run(sys.argv[2:]).returncode
+sock.setblocking(False)
+with open(sys.argv[1], "w") as out:
+    try:
+        while True:
+            out.write(sock.recv(65536).decode("utf-8", "replace") + "\n")
+    except BlockingIOError:
+        pass
+sys.exit(status)
+PY
+syslog_private() {  # syslog_private NAME STATUS OUTPUT-PATTERN DATAGRAMS-PATTERN TOOL-ARGS...
+  local name=$1 want_status=$2 want=$3 want_log=$4
+  shift 4
+  local got status
+  got=$(unshare --mount --propagation private sh -c \
+    'mount -t tmpfs pyxcfl-syslog-check /dev && exec python3 "$0" "$@"' \
+    "$work/devlog.py" "$work/datagrams" "$tool" "$@" 2>&1)
+  status=$?
+  local log
+  log=$(cat "$work/datagrams" 2>/dev/null)
+  if [ "$status" != "$want_status" ] || [[ "$got" != $want ]] || [[ "$log" != $want_log ]]; then
+    echo "FAIL $name: status $status, output '$got', datagrams '$log'"
+    failures=$((failures + 1))
+  fi
+  rm -f "$work/datagrams"
+}
+if unshare --mount --propagation private true 2>/dev/null && command -v python3 > /dev/null; then
+  syslog_private syslog-error 0 "" "<27>* checker: Data Broker EventID: 42  Disk full" \
+    syslog --type error --category 1 --id 42 --ident checker 'Disk full'
+  syslog_private syslog-warning 0 "" "<28>* w: Revision Ledger EventID: 4294967295  a b" \
+    syslog --ident w --id 4294967295 --category 6 --type warning $'a\rb'
+  syslog_private syslog-information 0 "" "<30>* i: Volume Service EventID: 0  x" \
+    syslog --type information --category 3 --id 0 --ident i x
+  syslog_private syslog-no-text 1 "*category 7 has no text*SUPT_STATUS_FAILURE*" "" \
+    syslog --type error --category 7 --id 1 --ident t m
+else
+  echo "note: no private mount namespace (needs root): system-log records not checked"
 fi
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"

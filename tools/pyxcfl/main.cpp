@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"mutex", RunMutex},
     {"paths", RunPaths},
     {"registry", RunRegistry},
+    {"syslog", RunSysLog},
     {"systype", RunSysType},
     {"version", RunVersion},
 };
@@ -56,6 +57,10 @@ constexpr char kUsage[] =
     "  paths [PRODUCT]                     print each product's directories from the\n"
     "                                      install-path cache (PRODUCT: identifier or number)\n"
     "  registry get KEY [--default TEXT]   print a value of the product registry\n"
+    "  syslog --type error|warning|information --category N --id N --ident TEXT MESSAGE\n"
+    "                                      append an event record to the system log in the\n"
+    "                                      suite's layout (category N's text, the event\n"
+    "                                      number, MESSAGE)\n"
     "  systype                             print the host's identification and system types, asked\n"
     "                                      of the hardware-access library libpyxbas.so.7\n"
     "  version                             print the library's version\n";

@@ -26,6 +26,7 @@ int RunMd5Key(const Options& options, const Args& args);
 int RunMutex(const Options& options, const Args& args);
 int RunPaths(const Options& options, const Args& args);
 int RunRegistry(const Options& options, const Args& args);
+int RunSysLog(const Options& options, const Args& args);
 int RunSysType(const Options& options, const Args& args);
 int RunVersion(const Options& options, const Args& args);
 
