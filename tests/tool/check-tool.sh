@@ -295,6 +295,7 @@ pyxcfl: no supported system type*SUPT_STATUS_NOT_FOUND (256)" \
     "${host_answers[@]}"
   systype systype-no-function 1 "*SUPT_STATUS_FAILURE (-1)" no-command "${host_answers[@]}"
   expect systype-usage 2 "*systype takes no arguments*" systype now
+fi
 # System-log records: usage errors anywhere; records only into a private /dev/log, a fresh /dev
 # in a mount namespace of the check's own (where none can be made, as without root, only the
 # usage errors are checked). The socket is bound before the tool runs, so a /dev/log of the
