@@ -15,7 +15,7 @@ tool=$root/build/$preset/tools/pyxcfl/pyxcfl
 
 host=$root/build/demo/host
 rm -rf "$host"
-mkdir -p "$host/etc" "$host/var/quorvane/.ipc" "$host/opt/vand/log" "$host/opt/suite/dataengine"
+mkdir -p "$host/etc" "$host/var/quorvane/.ipc" "$host/opt/vand/log" "$host/opt/suite/dataengine" "$host/var/probeworks"
 cat > "$host/etc/ztreg.cfg" <<REG
 ; product registry of the demo host
 basekit.vardatapath=$host/var/quorvane
@@ -23,6 +23,7 @@ basekit.vardatapath=$host/var/quorvane
 vand.logpath=$host/opt/vand/log
 vand.inipath=$host/opt/vand
 ZTDataEngine.installpath=$host/opt/suite/dataengine/
+Probeworks.logpath=$host/var/probeworks
 # a line with a blank before '=' defines the key "vand.configpath ", not "vand.configpath"
 vand.configpath = $host/etc
 REG
@@ -63,6 +64,7 @@ echo "== install paths: the registry's directories, the suite's own found throug
 step --root "$host" paths vand
 step --root "$host" paths yuta
 step --root "$host" expand '@ZTInstallPath@/bin/agent'
+step --root "$host" logpath
 
 ini=$host/opt/vand/ini/agent.ini
 echo
