@@ -2,6 +2,7 @@
 // handed out last, and the unnamed mutex guarding both.
 #include <cstring>
 
+#include "common/mutex_hold.h"
 #include "ipc/filelock_record.h"
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/mutex.h"
@@ -17,23 +18,6 @@ PYXCFL_API void* g_pLXFLICached = nullptr;
 
 namespace pyxcfl {
 namespace {
-
-// Holds the registry's mutex for one scope; the mutex is held only for a lookup or insertion.
-class RegistryLock {
- public:
-  explicit RegistryLock(void* mutex)
-      : mutex_(mutex), locked_(OSMutexLock(mutex, OS_WAIT_FOREVER) == SUPT_STATUS_SUCCESS) {}
-  ~RegistryLock() {
-    if (locked_) OSMutexUnLock(mutex_);
-  }
-  RegistryLock(const RegistryLock&) = delete;
-  RegistryLock& operator=(const RegistryLock&) = delete;
-  bool locked() const { return locked_; }
-
- private:
-  void* mutex_;
-  bool locked_;
-};
 
 FileLockRecord* CachedRecordOf(const astring* path) {
   auto* cached = static_cast<FileLockRecord*>(g_pLXFLICached);
@@ -76,7 +60,7 @@ extern "C" s32 OSFileLockSuptAttach(void) {
   void* lock = OSMutexCreate(nullptr, 0);
   if (lock == nullptr) return SUPT_STATUS_FAILURE;
   g_pLXFileLockRBTLock = lock;
-  pyxcfl::RegistryLock held(lock);
+  pyxcfl::MutexHold held(lock);
   RedBlackTreeAttach(&g_pLXFileLockRBTRootNode);
   g_pLXFLICached = nullptr;
   return SUPT_STATUS_SUCCESS;
@@ -86,7 +70,7 @@ extern "C" void OSFileLockSuptDetach(void) {
   void* lock = g_pLXFileLockRBTLock;
   if (lock == nullptr) return;
   {
-    pyxcfl::RegistryLock held(lock);
+    pyxcfl::MutexHold held(lock);
     g_pLXFLICached = nullptr;
     RedBlackTreeDelete(&g_pLXFileLockRBTRootNode, nullptr, OSFileLockRBTNotifyDel);
     RedBlackTreeDetach(&g_pLXFileLockRBTRootNode);
@@ -98,7 +82,7 @@ extern "C" void OSFileLockSuptDetach(void) {
 extern "C" void* OSFileLockInfoGet(const astring* pPath) {
   // Detached, the mutex handle is null and cannot be locked.
   if (pPath == nullptr) return nullptr;
-  pyxcfl::RegistryLock held(g_pLXFileLockRBTLock);
+  pyxcfl::MutexHold held(g_pLXFileLockRBTLock);
   if (!held.locked()) return nullptr;
   return pyxcfl::FindOrInsert(pPath);
 }

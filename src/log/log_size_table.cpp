@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/mutex_hold.h"
 #include "pyxcfl/frame.h"
 #include "pyxcfl/logfiles.h"
 #include "pyxcfl/mutex.h"
@@ -35,24 +36,6 @@ constexpr u32 kVmkernelLogMaxSizeMin = 131072;
 constexpr u32 kVmkernelLogMaxSizeMax = 4194304;
 
 constexpr std::size_t kLogFileNameBytes = sizeof(EvtLogMaxSizeNode{}.logFileName);
-
-// Holds the table's mutex for a scope.
-class TableLock {
- public:
-  explicit TableLock(void* mutex)
-      : mutex_(mutex),
-        locked_(mutex != nullptr && OSMutexLock(mutex, OS_WAIT_FOREVER) == SUPT_STATUS_SUCCESS) {}
-  ~TableLock() {
-    if (locked_) OSMutexUnLock(mutex_);
-  }
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
-  bool locked() const { return locked_; }
-
- private:
-  void* mutex_;
-  bool locked_;
-};
 
 // Runs a scope under the context the client attached with.
 class AttachContext {
@@ -140,7 +123,7 @@ extern "C" s32 SetSMLogMaxSize(const astring* pLogPath, u32 maxSize, booln lockT
   EvtLogMaxSizeNode* record = NewRecord(pLogPath, maxSize);
   if (record == nullptr) return SUPT_STATUS_NO_MEMORY;
   if (lockTable != TRUE) return InsertLocked(record);
-  TableLock lock(pEventFileLogSizeRBTLock);
+  MutexHold lock(pEventFileLogSizeRBTLock);
   if (!lock.locked()) {
     std::free(record);
     return SUPT_STATUS_FAILURE;
@@ -156,7 +139,7 @@ extern "C" s32 GetSMLogMaxSize(const astring* pLogPath, u32* pMaxSize) {
   // A writer that goes on after a failure must not work with an unset maximum.
   *pMaxSize = gSMLogMaxSizeMin;
   if (!IsAttached()) return SUPT_STATUS_NOT_INITIALIZED;
-  TableLock lock(pEventFileLogSizeRBTLock);
+  MutexHold lock(pEventFileLogSizeRBTLock);
   if (!lock.locked()) return SUPT_STATUS_FAILURE;
   const auto* record = static_cast<const EvtLogMaxSizeNode*>(
       RedBlackTreeDataWalk(pEventFileLogSizeRBTree, pLogPath, FindByPath, RBT_WALK_SEARCH));
@@ -180,7 +163,7 @@ extern "C" booln OSFileLogMaxSizeRBTAttach(void) {
   if (mutex == nullptr) return FALSE;
   pEventFileLogSizeRBTLock = mutex;
   {
-    TableLock lock(mutex);
+    MutexHold lock(mutex);
     RedBlackTreeAttach(&pEventFileLogSizeRBTree);
     ApplyPlatformLimits();
   }
@@ -195,7 +178,7 @@ extern "C" void OSFileLogMaxSizeRBTDetach(void) {
   void* mutex = pEventFileLogSizeRBTLock;
   if (mutex == nullptr) return;
   {
-    TableLock lock(mutex);
+    MutexHold lock(mutex);
     RedBlackTreeDelete(&pEventFileLogSizeRBTree, nullptr, FreeRecord);
     RedBlackTreeDetach(&pEventFileLogSizeRBTree);
     pEventFileLogSizeRBTLock = nullptr;

@@ -2,6 +2,7 @@
 // lock and rebuild, and the cache search behind SUPTMiscGetPathByProductIDandType.
 #pragma once
 
+#include "common/mutex_hold.h"
 #include "pyxcfl/mutex.h"
 #include "pyxcfl/paths.h"
 
@@ -20,19 +21,9 @@ const ProductIDEntry* FindProductByID(u32 productID);
 const char* PathTypeKeyWord(u32 pathType);
 
 // Holds the cache mutex for a scope. Without an attach there is no mutex and nothing to hold.
-class CacheLock {
+class CacheLock : public MutexHold {
  public:
-  CacheLock() : mutex_(pGInstallPathListLock) {
-    if (mutex_ != nullptr) OSMutexLock(mutex_, OS_WAIT_FOREVER);
-  }
-  ~CacheLock() {
-    if (mutex_ != nullptr) OSMutexUnLock(mutex_);
-  }
-  CacheLock(const CacheLock&) = delete;
-  CacheLock& operator=(const CacheLock&) = delete;
-
- private:
-  void* mutex_;
+  CacheLock() : MutexHold(pGInstallPathListLock) {}
 };
 
 // Frees the records and builds them afresh from the environment and the registry, under the
