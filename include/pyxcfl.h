@@ -21,6 +21,7 @@
 #include "pyxcfl/rbtree.h"
 #include "pyxcfl/registry.h"
 #include "pyxcfl/safecrt.h"
+#include "pyxcfl/semaphore.h"
 #include "pyxcfl/services.h"
 #include "pyxcfl/sstr.h"
 #include "pyxcfl/systype.h"

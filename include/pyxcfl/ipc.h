@@ -57,6 +57,22 @@ PYXCFL_API void OSSyncInfoDetach(void);
  */
 PYXCFL_API OSSyncInfo *OSSyncInfoAlloc(const astring *pName, u32 recordSize, u32 objType);
 
+/* Sections of the key registry file p_gIPCINIPathFileName. */
+#define IPC_KEY_NAME_SECTION "Unique String Name Key Section"     /* object name = key */
+#define IPC_KEY_NUMBER_SECTION "Unique Numeric Value Key Section" /* key = object name */
+
+/*
+ * The System V key registered for the object name pName (a kind's prefix and MD5 key, as
+ * OSSyncInfoAlloc makes it), registering the name under a new key when it has none: 300001 for
+ * the first name ever, then one above the largest key registered. A key once given stays with
+ * its name for good. Every process of the host gets the same key for the same name.
+ * Serialised across threads and processes by the file lock of p_gIPCINISemLockName (exclusive,
+ * or shared when the lock file may only be read). Returns 0 on every failure: no lock, a
+ * registry that cannot be read, a write that fails; nothing is written after a failed read.
+ * Needs OSSuptAttach and OSSyncInfoAttach.
+ */
+PYXCFL_API u32 GetUniqueKeyFromStr(const astring *pName);
+
 PYXCFL_END_DECLS
 
 #endif /* PYXCFL_IPC_H */

@@ -1,0 +1,127 @@
+// The object key registry: an INI file in the IPC directory that maps object names to the
+// System V keys of their semaphore sets and segments, and the keys back to the names.
+#include <cstdlib>
+#include <cstring>
+
+#include "common/heap.h"
+#include "pyxcfl/filelock.h"
+#include "pyxcfl/ini.h"
+#include "pyxcfl/ipc.h"
+#include "pyxcfl/xlt.h"
+
+namespace pyxcfl {
+namespace {
+
+constexpr u32 kFirstKey = 300001;
+// Room of a key's decimal text.
+constexpr u32 kKeyTextSize = 17;
+// The key list is asked for with this much room first and grown to the size it reports.
+constexpr u32 kFirstListSize = 4;
+
+// Holds the registry's own file lock for a scope: exclusive, or shared when this process may
+// only read the lock file.
+class RegistryHold {
+ public:
+  RegistryHold() : lock_(SUPTMiscFileLockCreate(p_gIPCINISemLockName)) {
+    if (lock_ == nullptr) return;
+    held_ = SUPTMiscFileLock(lock_, OS_FILELOCK_EXCLUSIVE, TRUE) == SUPT_STATUS_SUCCESS ||
+            SUPTMiscFileLock(lock_, OS_FILELOCK_SHARED, TRUE) == SUPT_STATUS_SUCCESS;
+  }
+  ~RegistryHold() {
+    if (held_) SUPTMiscFileUnLock(lock_);
+    if (lock_ != nullptr) SUPTMiscFileLockDestroy(lock_);
+  }
+  RegistryHold(const RegistryHold&) = delete;
+  RegistryHold& operator=(const RegistryHold&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  void* lock_;
+  bool held_ = false;
+};
+
+s32 ReadRegisteredKey(const astring* name, u32* key) {
+  u32 size = sizeof *key;
+  return ReadINIFileValue_u32(IPC_KEY_NAME_SECTION, name, key, &size, nullptr, 0,
+                              p_gIPCINIPathFileName, TRUE);
+}
+
+// The keys of the numeric section as a list of texts; grown once to the size reported.
+s32 ReadKeyList(MallocPtr<char>* list) {
+  u32 capacity = kFirstListSize;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    list->reset(static_cast<char*>(std::malloc(capacity)));
+    if (!*list) return SUPT_STATUS_NO_MEMORY;
+    u32 size = capacity;
+    s32 status = ReadINIFileValue_astring(IPC_KEY_NUMBER_SECTION, nullptr, list->get(), &size,
+                                          nullptr, 0, p_gIPCINIPathFileName, TRUE);
+    if (status != SUPT_STATUS_BUFFER_TOO_SMALL) return status;
+    capacity = size;
+  }
+  return SUPT_STATUS_BUFFER_TOO_SMALL;
+}
+
+// One above the largest key of the list (and at least one above the first key); 0 when the
+// keys are used up.
+u32 NextKeyAfter(char* list) {
+  u32 largest = kFirstKey;
+  for (char* text = list; *text != '\0';) {
+    char* next = text + std::strlen(text) + 1;
+    u32 key = 0;
+    u32 size = sizeof key;
+    if (XLTUTF8ToTypeValue(text, &key, &size, XLT_TYPE_U32) == SUPT_STATUS_SUCCESS &&
+        key > largest) {
+      largest = key;
+    }
+    text = next;
+  }
+  return largest + 1;
+}
+
+// The key a new name gets, or 0 when the registry cannot tell it.
+u32 NewKey(s32 nameStatus) {
+  if (nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND) {
+    return kFirstKey;
+  }
+  MallocPtr<char> list;
+  s32 status = ReadKeyList(&list);
+  if (status == SUPT_STATUS_SECTION_NOT_FOUND || status == SUPT_STATUS_KEY_NOT_FOUND) {
+    return kFirstKey;
+  }
+  if (status != SUPT_STATUS_SUCCESS) return 0;
+  if (list.get()[0] == '\0') return kFirstKey + 1;
+  return NextKeyAfter(list.get());
+}
+
+// The number is written first: a key in the numeric section is taken for good, so a name whose
+// second write fails leaves a key unused but never one that a later name would get again.
+bool RegisterName(const astring* name, u32 key) {
+  astring keyText[kKeyTextSize];
+  u32 textSize = sizeof keyText;
+  if (XLTTypeValueToUTF8(&key, sizeof key, keyText, &textSize, XLT_TYPE_U32) !=
+      SUPT_STATUS_SUCCESS) {
+    return false;
+  }
+  const u32 nameSize = static_cast<u32>(std::strlen(name) + 1);
+  return WriteINIFileValue_astring(IPC_KEY_NUMBER_SECTION, keyText, name, nameSize,
+                                   p_gIPCINIPathFileName, TRUE) == SUPT_STATUS_SUCCESS &&
+         WriteINIFileValue_u32(IPC_KEY_NAME_SECTION, name, &key, sizeof key,
+                               p_gIPCINIPathFileName, TRUE) == SUPT_STATUS_SUCCESS;
+}
+
+}  // namespace
+}  // namespace pyxcfl
+
+extern "C" u32 GetUniqueKeyFromStr(const astring* pName) {
+  using namespace pyxcfl;
+  if (pName == nullptr || pName[0] == '\0' || p_gIPCINIPathFileName == nullptr) return 0;
+  RegistryHold hold;
+  if (!hold.held()) return 0;
+  u32 key = 0;
+  s32 status = ReadRegisteredKey(pName, &key);
+  if (status == SUPT_STATUS_SUCCESS) return key;
+  key = NewKey(status);
+  if (key == 0 || !RegisterName(pName, key)) return 0;
+  return key;
+}
