@@ -84,10 +84,10 @@ s32 Operate(s32 semID, struct sembuf* ops, std::size_t count, const struct times
   return timeout == nullptr ? ::semop(semID, ops, count) : ::semtimedop(semID, ops, count, timeout);
 }
 
-u64 MonotonicMs() {
+u64 MonotonicUs() {
   struct timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<u64>(now.tv_sec) * 1000 + static_cast<u64>(now.tv_nsec) / 1000000;
+  return static_cast<u64>(now.tv_sec) * 1000000 + static_cast<u64>(now.tv_nsec) / 1000;
 }
 
 s32 WaitForever(s32 semID, struct sembuf* ops, std::size_t count) {
@@ -103,7 +103,7 @@ s32 WaitTimed(s32 semID, u32 timeout, struct sembuf* ops, std::size_t count) {
   if (timeout == 0) {
     for (std::size_t i = 0; i < count; ++i) ops[i].sem_flg |= IPC_NOWAIT;
   }
-  const u64 start = MonotonicMs();
+  const u64 start = MonotonicUs();
   u64 left = timeout;
   for (;;) {
     struct timespec span = {static_cast<time_t>(left / 1000),
@@ -111,7 +111,9 @@ s32 WaitTimed(s32 semID, u32 timeout, struct sembuf* ops, std::size_t count) {
     if (Operate(semID, ops, count, &span) == 0) return SUPT_STATUS_SUCCESS;
     if (errno == EAGAIN) return SUPT_STATUS_TIMEOUT;
     if (errno != EINTR) return SUPT_STATUS_FAILURE;
-    const u64 elapsed = MonotonicMs() - start;
+    // Truncated after the difference, never before: whole milliseconds of each reading could
+    // count almost one more than has passed and end the wait early.
+    const u64 elapsed = (MonotonicUs() - start) / 1000;
     if (timeout <= elapsed) return SUPT_STATUS_TIMEOUT;
     left = timeout - elapsed;
   }
