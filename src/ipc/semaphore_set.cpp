@@ -1,11 +1,13 @@
 // System V semaphore sets, of which only semaphore 0 is ever operated on.
+#include "ipc/semaphore_set.h"
+
 #include <sys/ipc.h>
 #include <sys/sem.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <ctime>
 
-#include "ipc/semaphore_set.h"
 #include "pyxcfl/mutex.h"
 #include "pyxcfl/osservices.h"
 
@@ -33,7 +35,7 @@ constexpr u16 kCategoryDataBroker = 1;
 constexpr int kMaxPlaceholders = 4;
 
 void ReportCreateFailure(int error) {
-  const astring* message = error == ENOMEM ? kNoMemoryMessage
+  const astring* message = error == ENOMEM   ? kNoMemoryMessage
                            : error == ENOSPC ? kSetLimitMessage
                                              : nullptr;
   if (message != nullptr) {
@@ -77,14 +79,19 @@ s32 OperateOn0(s32 semID, short delta, short flags, const struct timespec* timeo
   return timeout == nullptr ? ::semop(semID, &op, 1) : ::semtimedop(semID, &op, 1, timeout);
 }
 
-u64 MonotonicMs() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<u64>(now.tv_sec) * 1000 + static_cast<u64>(now.tv_nsec) / 1000000;
+// The operations of one call take effect together or not at all.
+s32 Operate(s32 semID, struct sembuf* ops, std::size_t count, const struct timespec* timeout) {
+  return timeout == nullptr ? ::semop(semID, ops, count) : ::semtimedop(semID, ops, count, timeout);
 }
 
-s32 WaitForever(s32 semID, short flags) {
-  while (OperateOn0(semID, -1, flags, nullptr) != 0) {
+u64 MonotonicUs() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<u64>(now.tv_sec) * 1000000 + static_cast<u64>(now.tv_nsec) / 1000;
+}
+
+s32 WaitForever(s32 semID, struct sembuf* ops, std::size_t count) {
+  while (Operate(semID, ops, count, nullptr) != 0) {
     if (errno != EINTR) return SUPT_STATUS_FAILURE;
   }
   return SUPT_STATUS_SUCCESS;
@@ -92,20 +99,30 @@ s32 WaitForever(s32 semID, short flags) {
 
 // After a signal the wait goes on for the time left, measured on a clock that no change of the
 // system time moves.
-s32 WaitTimed(s32 semID, u32 timeout, short flags) {
-  if (timeout == 0) flags |= IPC_NOWAIT;
-  const u64 start = MonotonicMs();
+s32 WaitTimed(s32 semID, u32 timeout, struct sembuf* ops, std::size_t count) {
+  if (timeout == 0) {
+    for (std::size_t i = 0; i < count; ++i) ops[i].sem_flg |= IPC_NOWAIT;
+  }
+  const u64 start = MonotonicUs();
   u64 left = timeout;
   for (;;) {
     struct timespec span = {static_cast<time_t>(left / 1000),
                             static_cast<long>(left % 1000) * 1000000L};
-    if (OperateOn0(semID, -1, flags, &span) == 0) return SUPT_STATUS_SUCCESS;
+    if (Operate(semID, ops, count, &span) == 0) return SUPT_STATUS_SUCCESS;
     if (errno == EAGAIN) return SUPT_STATUS_TIMEOUT;
     if (errno != EINTR) return SUPT_STATUS_FAILURE;
-    const u64 elapsed = MonotonicMs() - start;
+    // Truncated after the difference, never before: whole milliseconds of each reading could
+    // count almost one more than has passed and end the wait early.
+    const u64 elapsed = (MonotonicUs() - start) / 1000;
     if (timeout <= elapsed) return SUPT_STATUS_TIMEOUT;
     left = timeout - elapsed;
   }
+}
+
+s32 Wait(s32 semID, u32 timeout, struct sembuf* ops, std::size_t count) {
+  if (semID == 0) return SUPT_STATUS_FAILURE;
+  if (timeout == OS_WAIT_FOREVER) return WaitForever(semID, ops, count);
+  return WaitTimed(semID, timeout, ops, count);
 }
 
 }  // namespace
@@ -125,10 +142,14 @@ s32 OpenSemaphore(u32 key) {
 }
 
 s32 WaitForSemaphore(s32 semID, u32 timeout, booln undo) {
-  if (semID == 0) return SUPT_STATUS_FAILURE;
-  const short flags = undo == TRUE ? SEM_UNDO : 0;
-  if (timeout == OS_WAIT_FOREVER) return pyxcfl::WaitForever(semID, flags);
-  return pyxcfl::WaitTimed(semID, timeout, flags);
+  struct sembuf take = {0, -1, static_cast<short>(undo == TRUE ? SEM_UNDO : 0)};
+  return pyxcfl::Wait(semID, timeout, &take, 1);
+}
+
+s32 AwaitSemaphoreSignal(s32 semID, u32 timeout) {
+  // Taking a unit and giving it back in the same call waits for one without ever taking it.
+  struct sembuf look[2] = {{0, -1, 0}, {0, 1, 0}};
+  return pyxcfl::Wait(semID, timeout, look, 2);
 }
 
 s32 ReleaseSemaphore(s32 semID) {

@@ -12,3 +12,8 @@ constexpr u32 kPrivateSemaphoreKey = 0;
 // the key is opened instead, unchanged. Lack of memory and the system's set limit are reported
 // to the system log. Returns the set's identifier, never 0, or 0 on failure.
 extern "C" s32 CreateSemaphore(u32 key, s32 setSize, s32 initialValue, u32 rights);
+
+// Waits up to timeout until semaphore 0 is above 0 and leaves its value as it is, as one
+// operation of the kernel: no other process ever sees the unit missing. SUPT_STATUS_SUCCESS,
+// SUPT_STATUS_TIMEOUT or SUPT_STATUS_FAILURE, as WaitForSemaphore.
+extern "C" s32 AwaitSemaphoreSignal(s32 semID, u32 timeout);
