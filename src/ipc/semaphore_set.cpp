@@ -77,10 +77,10 @@ s32 OperateOn0(s32 semID, short delta, short flags, const struct timespec* timeo
   return timeout == nullptr ? ::semop(semID, &op, 1) : ::semtimedop(semID, &op, 1, timeout);
 }
 
-u64 MonotonicMs() {
+u64 MonotonicNs() {
   struct timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<u64>(now.tv_sec) * 1000 + static_cast<u64>(now.tv_nsec) / 1000000;
+  return static_cast<u64>(now.tv_sec) * 1000000000u + static_cast<u64>(now.tv_nsec);
 }
 
 s32 WaitForever(s32 semID, short flags) {
@@ -91,10 +91,11 @@ s32 WaitForever(s32 semID, short flags) {
 }
 
 // After a signal the wait goes on for the time left, measured on a clock that no change of the
-// system time moves.
+// system time moves. The elapsed time is cut to whole milliseconds only as a whole, so that it
+// is never counted high and the wait never ends before its timeout.
 s32 WaitTimed(s32 semID, u32 timeout, short flags) {
   if (timeout == 0) flags |= IPC_NOWAIT;
-  const u64 start = MonotonicMs();
+  const u64 start = MonotonicNs();
   u64 left = timeout;
   for (;;) {
     struct timespec span = {static_cast<time_t>(left / 1000),
@@ -102,7 +103,7 @@ s32 WaitTimed(s32 semID, u32 timeout, short flags) {
     if (OperateOn0(semID, -1, flags, &span) == 0) return SUPT_STATUS_SUCCESS;
     if (errno == EAGAIN) return SUPT_STATUS_TIMEOUT;
     if (errno != EINTR) return SUPT_STATUS_FAILURE;
-    const u64 elapsed = MonotonicMs() - start;
+    const u64 elapsed = (MonotonicNs() - start) / 1000000;
     if (timeout <= elapsed) return SUPT_STATUS_TIMEOUT;
     left = timeout - elapsed;
   }
