@@ -531,6 +531,17 @@ TEST_F(SemaphoreTest, CountsUpTo32767) {
   EXPECT_EQ(OSSemaphoreRelease(full, 1, &previous), SUPT_STATUS_BUFFER_TOO_SMALL);
   EXPECT_EQ(previous, 32767u);
   EXPECT_EQ(CountOf(SemIdOf(full)), 32767);
+  // Without the previous count asked for, the same limits hold.
+  EXPECT_EQ(OSSemaphoreRelease(full, 1, nullptr), SUPT_STATUS_BUFFER_TOO_SMALL);
+  EXPECT_EQ(OSSemaphoreRelease(full, -32767, nullptr), SUPT_STATUS_SUCCESS);
+  EXPECT_EQ(OSSemaphoreRelease(full, -1, nullptr), SUPT_STATUS_FAILURE);
+  EXPECT_EQ(OSSemaphoreRelease(full, 0, nullptr), SUPT_STATUS_SUCCESS);
+  EXPECT_EQ(OSSemaphoreRelease(full, 32767, nullptr), SUPT_STATUS_SUCCESS);
+  EXPECT_EQ(OSSemaphoreRelease(full, 32767, nullptr), SUPT_STATUS_BUFFER_TOO_SMALL);
+  EXPECT_EQ(CountOf(SemIdOf(full)), 32767);
+  DestroySemaphore(SemIdOf(full));
+  EXPECT_EQ(OSSemaphoreRelease(full, 0, nullptr), SUPT_STATUS_FAILURE);
+  EXPECT_EQ(OSSemaphoreRelease(full, 1, nullptr), SUPT_STATUS_FAILURE);
   OSSemaphoreDestroy(full);
 }
 
