@@ -49,7 +49,7 @@ TEST_F(ValueSearch, CraftedLinesReadAsAStreamReadsThem) {
   struct Case {
     std::string text;
     const char* section;
-    const char* key;
+    std::string key;
   };
   const std::vector<Case> cases = {
       {"", "s", "k"},
@@ -93,9 +93,9 @@ TEST_F(ValueSearch, CraftedLinesReadAsAStreamReadsThem) {
       {longLine.substr(0, 8450) + "  [s]\nk=v\n", "s", "k"},
       {longLine.substr(0, 8448) + "[s]\nk=v\n", "s", "k"},
       {"[s]\n" + std::string(8450 * 2, ' ') + "k=v\n", "s", "k"},
-      {"[s]\n" + std::string(8446, 'k') + "k=v\n", "s", std::string(8447, 'k').c_str()},
+      {"[s]\n" + std::string(8446, 'k') + "k=v\n", "s", std::string(8447, 'k')},
   };
-  for (const Case& c : cases) ExpectAlike(c.text, c.section, c.key);
+  for (const Case& c : cases) ExpectAlike(c.text, c.section, c.key.c_str());
   // A value larger than the buffer, and a size query.
   ExpectAlike("[s]\nk=value\n", "s", "k", 5);
   ExpectAlike("[s]\nk=value\n", "s", "k", 6);
