@@ -215,18 +215,23 @@ s32 ReadValueFromFile(const char* path, const char* section, const char* key, ch
                       u32* valueSize) {
   UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return SUPT_STATUS_FILE_NOT_FOUND;
-  struct stat st;
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return SUPT_STATUS_FILE_NOT_FOUND;
-  MallocPtr<char> text;
-  std::size_t size = 0;
-  s32 status = SUPT_STATUS_SUCCESS;
-  const std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  if (ReadWhole(fd.get(), expected, &text, &size, &status)) {
-    return FindValueInText(section, key, value, valueSize, text.get(), size);
+  struct stat st = {};
+  const bool examined = ::fstat(fd.get(), &st) == 0;
+  if (examined && S_ISDIR(st.st_mode)) return SUPT_STATUS_FILE_NOT_FOUND;
+  // Only a regular file's size tells how much there is to read; anything else is read as a
+  // stream reads it, from where it stands.
+  if (examined && S_ISREG(st.st_mode)) {
+    MallocPtr<char> text;
+    std::size_t size = 0;
+    s32 status = SUPT_STATUS_SUCCESS;
+    if (ReadWhole(fd.get(), static_cast<std::size_t>(st.st_size), &text, &size, &status)) {
+      return FindValueInText(section, key, value, valueSize, text.get(), size);
+    }
+    if (status != SUPT_STATUS_SUCCESS) return status;
   }
-  if (status != SUPT_STATUS_SUCCESS) return status;
-  text.reset();
-  if (::lseek(fd.get(), 0, SEEK_SET) != 0) return SUPT_STATUS_READ_FAILED;
+  if (examined && S_ISREG(st.st_mode) && ::lseek(fd.get(), 0, SEEK_SET) != 0) {
+    return SUPT_STATUS_READ_FAILED;
+  }
   UniqueFile stream(::fdopen(fd.get(), "r"));
   if (!stream) return SUPT_STATUS_NO_MEMORY;
   fd.release();

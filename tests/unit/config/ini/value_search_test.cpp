@@ -96,6 +96,11 @@ TEST_F(ValueSearch, CraftedLinesReadAsAStreamReadsThem) {
       {"[s]\n" + std::string(8446, 'k') + "k=v\n", "s", std::string(8447, 'k')},
   };
   for (const Case& c : cases) ExpectAlike(c.text, c.section, c.key.c_str());
+  // Past 1 MiB the file is read through a stream.
+  std::string large = "[s]\n";
+  while (large.size() < (1u << 20)) large += "filler=line\n";
+  ExpectAlike(large + "k=v\n", "s", "k");
+  ExpectAlike(large, "s", "k");
   // A value larger than the buffer, and a size query.
   ExpectAlike("[s]\nk=value\n", "s", "k", 5);
   ExpectAlike("[s]\nk=value\n", "s", "k", 6);
