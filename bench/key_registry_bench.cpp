@@ -1,8 +1,8 @@
 // The key of a registered name: GetUniqueKeyFromStr with 1,000 names in the key registry,
 // against the least a program could do to find the same line itself: one shared-locked read of
 // the registry file (open, fcntl lock, read, unlock, close) and a search for the name's line.
-// The library also takes the registry's own lock, the INI layer's lock of the file, and reads
-// the file line by line as every INI reader does.
+// The library also takes the registry's own lock and the INI layer's lock of the file, looks for
+// a backup left by a cut-off rewrite, and searches the file as the INI readers read it.
 //
 // Run: pyxcfl_bench --benchmark_filter=KeyLookup --benchmark_repetitions=20
 //      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
