@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/heap.h"
+#include "config/ini/ini_internal.h"
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/ini.h"
 #include "pyxcfl/ipc.h"
@@ -118,6 +119,9 @@ bool RegisterName(const astring* name, u32 key) {
 extern "C" u32 GetUniqueKeyFromStr(const astring* pName) {
   using namespace pyxcfl;
   if (pName == nullptr || pName[0] == '\0' || p_gIPCINIPathFileName == nullptr) return 0;
+  // A name the registry cannot hold as a key would take a number for good at every call and
+  // still get no key: such a name is refused before anything is written.
+  if (ini::CheckEntryTexts(nullptr, pName, pName) != SUPT_STATUS_SUCCESS) return 0;
   RegistryHold hold;
   if (!hold.held()) return 0;
   u32 key = 0;

@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeyRegistry, BadNamesAndDetachedGiveZero) {
   EXPECT_EQ(GetUniqueKeyFromStr(nullptr), 0u);
   EXPECT_EQ(GetUniqueKeyFromStr(""), 0u);
+  // Names that cannot stand as a key of the registry take no number.
+  for (const std::string& name : {std::string("has=equals"), std::string("line\nfeed"),
+                                  std::string(" blank"), std::string("[bracket"),
+                                  std::string(";comment"), std::string(256, 'n')}) {
+    EXPECT_EQ(GetUniqueKeyFromStr(name.c_str()), 0u) << name;
+  }
   EXPECT_EQ(access(registry().c_str(), F_OK), -1);
   OSSyncInfoDetach();
   EXPECT_EQ(GetUniqueKeyFromStr(ObjectName("jobs").c_str()), 0u);
