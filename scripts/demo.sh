@@ -60,6 +60,52 @@ echo "== modes: the file lock's lock file follows the guarded file"
 (cd "$host" && stat -c '%a %n' etc/ztreg.cfg var/quorvane/.ipc/.pksupflk*)
 
 echo
+echo "== the named semaphore 'jobs' with count 1, as the suite's programs share it: its object name"
+echo "   gets the first key of the key registry, 300001, and a System V set of one semaphore is"
+echo "   made under that key with mode 0664; every later program reaches the same key and set."
+echo "   All of it happens in a private IPC namespace that the demo makes and drops again."
+if [ "$(id -u)" = 0 ] && unshare --ipc true 2>/dev/null && command -v nsenter > /dev/null; then
+  unshare --ipc sleep 600 &
+  ipc_holder=$!
+  trap 'kill "$ipc_holder" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    [ "$(readlink /proc/$ipc_holder/ns/ipc)" != "$(readlink /proc/$$/ns/ipc)" ] && break
+    sleep 0.02
+  done
+  in_ipc() { nsenter --ipc=/proc/$ipc_holder/ns/ipc "$@"; }
+  step_ipc() {  # as step, inside the demo's IPC namespace
+    echo
+    echo "\$ pyxcfl$(printf ' %q' "$@")"
+    in_ipc "$tool" "$@" 2>&1 || echo "(exit status $?)"
+  }
+  step_ipc --root "$host" ipc key jobs
+  step_ipc --root "$host" semaphore create jobs --count 1
+  echo
+  echo "\$ cat $host/var/quorvane/.ipc/.lxsuptIPCini"
+  cat "$host/var/quorvane/.ipc/.lxsuptIPCini"
+  echo
+  echo "\$ ipcs -s"
+  in_ipc ipcs -s
+  echo
+  echo "== another program creates 'jobs' again: the same key and set, its count kept"
+  step_ipc --root "$host" semaphore create jobs --count 5
+  step_ipc --root "$host" ipc key jobs
+  step_ipc --root "$host" semaphore wait jobs --timeout 0
+  step_ipc --root "$host" semaphore wait jobs --timeout 200
+  step_ipc --root "$host" semaphore release jobs
+  step_ipc --root "$host" semaphore create spool
+  step_ipc --root "$host" ipc list
+  step_ipc --root "$host" semaphore destroy jobs
+  step_ipc --root "$host" semaphore destroy spool
+  step_ipc --root "$host" ipc list
+  kill "$ipc_holder"
+  wait "$ipc_holder" 2>/dev/null || true
+  trap - EXIT
+else
+  echo "(skipped: a private IPC namespace needs root)"
+fi
+
+echo
 echo "== install paths: the registry's directories, the suite's own found through its data engine"
 step --root "$host" paths vand
 step --root "$host" paths yuta

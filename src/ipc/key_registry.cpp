@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/heap.h"
+#include "config/ini/ini_internal.h"
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/ini.h"
 #include "pyxcfl/ipc.h"
@@ -47,34 +48,35 @@ s32 ReadRegisteredKey(const astring* name, u32* key) {
                               p_gIPCINIPathFileName, TRUE);
 }
 
-// The keys of the numeric section as a list of texts; grown once to the size reported.
-s32 ReadKeyList(MallocPtr<char>* list) {
+// The keys of the numeric section as a list of texts and the list's size; grown once to the
+// size reported.
+s32 ReadKeyList(MallocPtr<char>* list, u32* listSize) {
   u32 capacity = kFirstListSize;
   for (int attempt = 0; attempt < 2; ++attempt) {
     list->reset(static_cast<char*>(std::malloc(capacity)));
     if (!*list) return SUPT_STATUS_NO_MEMORY;
-    u32 size = capacity;
-    s32 status = ReadINIFileValue_astring(IPC_KEY_NUMBER_SECTION, nullptr, list->get(), &size,
+    *listSize = capacity;
+    s32 status = ReadINIFileValue_astring(IPC_KEY_NUMBER_SECTION, nullptr, list->get(), listSize,
                                           nullptr, 0, p_gIPCINIPathFileName, TRUE);
     if (status != SUPT_STATUS_BUFFER_TOO_SMALL) return status;
-    capacity = size;
+    capacity = *listSize;
   }
   return SUPT_STATUS_BUFFER_TOO_SMALL;
 }
 
 // One above the largest key of the list (and at least one above the first key); 0 when the
-// keys are used up.
-u32 NextKeyAfter(char* list) {
+// keys are used up. The list is walked to its reported size: an empty key (a line "=name")
+// is an empty text inside it, and stopping there would hide the keys behind it.
+u32 NextKeyAfter(char* list, u32 listSize) {
   u32 largest = kFirstKey;
-  for (char* text = list; *text != '\0';) {
-    char* next = text + std::strlen(text) + 1;
+  char* end = list + listSize - 1;  // the list's closing empty text
+  for (char* text = list; text < end; text += std::strlen(text) + 1) {
     u32 key = 0;
     u32 size = sizeof key;
     if (XLTUTF8ToTypeValue(text, &key, &size, XLT_TYPE_U32) == SUPT_STATUS_SUCCESS &&
         key > largest) {
       largest = key;
     }
-    text = next;
   }
   return largest + 1;
 }
@@ -85,13 +87,14 @@ u32 NewKey(s32 nameStatus) {
     return kFirstKey;
   }
   MallocPtr<char> list;
-  s32 status = ReadKeyList(&list);
+  u32 listSize = 0;
+  s32 status = ReadKeyList(&list, &listSize);
   if (status == SUPT_STATUS_SECTION_NOT_FOUND || status == SUPT_STATUS_KEY_NOT_FOUND) {
     return kFirstKey;
   }
-  if (status != SUPT_STATUS_SUCCESS) return 0;
-  if (list.get()[0] == '\0') return kFirstKey + 1;
-  return NextKeyAfter(list.get());
+  if (status != SUPT_STATUS_SUCCESS || listSize == 0) return 0;
+  // A list of nothing but empty keys gives one above the first key, as an empty list does.
+  return NextKeyAfter(list.get(), listSize);
 }
 
 // The number is written first: a key in the numeric section is taken for good, so a name whose
@@ -116,6 +119,9 @@ bool RegisterName(const astring* name, u32 key) {
 extern "C" u32 GetUniqueKeyFromStr(const astring* pName) {
   using namespace pyxcfl;
   if (pName == nullptr || pName[0] == '\0' || p_gIPCINIPathFileName == nullptr) return 0;
+  // A name the registry cannot hold as a key would take a number for good at every call and
+  // still get no key: such a name is refused before anything is written.
+  if (ini::CheckEntryTexts(nullptr, pName, pName) != SUPT_STATUS_SUCCESS) return 0;
   RegistryHold hold;
   if (!hold.held()) return 0;
   u32 key = 0;

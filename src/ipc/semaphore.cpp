@@ -40,9 +40,11 @@ bool IsCountChange(s32 count) {
   return count >= -OS_SEMAPHORE_MAX_COUNT && count <= OS_SEMAPHORE_MAX_COUNT;
 }
 
+// The kernel refuses a count past 32767 (its SEMVMX) with ERANGE, in the same operation.
 s32 AddToCount(s32 semID, s32 releaseCount) {
   struct sembuf op = {0, static_cast<short>(releaseCount), IPC_NOWAIT};
   while (::semop(semID, &op, 1) != 0) {
+    if (errno == ERANGE) return SUPT_STATUS_BUFFER_TOO_SMALL;
     if (errno != EINTR) return SUPT_STATUS_FAILURE;
   }
   return SUPT_STATUS_SUCCESS;
@@ -93,6 +95,9 @@ s32 OSSemaphoreRelease(void* pSemaphore, s32 releaseCount, u32* pPreviousCount) 
   s32 status = CheckHandle(pSemaphore);
   if (status != SUPT_STATUS_SUCCESS) return status;
   const s32 semID = AsSemaphore(pSemaphore)->semID;
+  // Without a previous count to report, the kernel's own check of the limit stands in for
+  // reading the count first: one operation instead of two, and no window between them.
+  if (pPreviousCount == nullptr && releaseCount != 0) return AddToCount(semID, releaseCount);
   const int count = ::semctl(semID, 0, GETVAL);
   if (count < 0) return SUPT_STATUS_FAILURE;
   if (pPreviousCount != nullptr) *pPreviousCount = static_cast<u32>(count);

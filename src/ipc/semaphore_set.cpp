@@ -63,7 +63,8 @@ s32 CreateSet(u32 key, s32 setSize, s32 initialValue, int mode, int placeholders
     if (placeholders == 0) return 0;
     s32 placeholder = ::semget(IPC_PRIVATE, 1, 0600);
     s32 result = CreateSet(key, setSize, initialValue, mode, placeholders - 1);
-    if (placeholder > 0) DestroySemaphore(placeholder);
+    // DestroySemaphore ignores 0, and a placeholder may be numbered 0 itself.
+    if (placeholder >= 0) ::semctl(placeholder, 0, IPC_RMID);
     return result;
   }
   // A set whose count could not be set would start at a value nobody asked for.

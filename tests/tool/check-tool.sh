@@ -352,6 +352,88 @@ if unshare --mount --propagation private true 2>/dev/null && command -v python3 
 else
   echo "note: no private mount namespace (needs root): system-log records not checked"
 fi
+# Object names and keys: looking a name up never registers it. System V objects are made only
+# inside an IPC namespace the check makes itself (root only): a process holds it open, and every
+# tool run that makes, waits on or lists sets enters it through nsenter.
+expect ipc-key-usage 2 "*ipc key takes*" ipc key jobs --kind rwlock
+expect ipc-key-usage-kind 2 "*ipc key takes*" ipc key jobs --sort semaphore
+expect semaphore-usage 2 "*semaphore takes*" semaphore grab jobs
+expect semaphore-usage-count 2 "*semaphore takes*" semaphore release jobs --count many
+expect semaphore-usage-timeout 2 "*semaphore takes*" semaphore wait jobs --timeout 4294967295
+expect ipc-key-mutex 0 "name:      jobs
+kind:      mutex
+lock file: $jobs_lock (mode 0664)" --root "$host" ipc key jobs --kind mutex
+expect ipc-key-filelock 0 "*lock file: $data_lock (mode 0640)" --root "$host" ipc key "$guarded" --kind filelock
+expect ipc-key-unregistered 0 "name:      jobs
+kind:      semaphore
+object:    pksupsmp6241EE6331A54BBEA95D2C52D61D6B83
+key:       not registered*" --root "$host" ipc key jobs
+if [ -e "$host/var/.ipc/.lxsuptIPCini" ]; then
+  echo "FAIL ipc-key-registers: $(cat "$host/var/.ipc/.lxsuptIPCini")"
+  failures=$((failures + 1))
+fi
+expect ipc-list-empty 0 "KEY*OBJECT" --root "$host" ipc list
+if [ "$(id -u)" = 0 ] && unshare --ipc true 2>/dev/null && command -v nsenter > /dev/null; then
+  unshare --ipc sleep 600 &
+  ipc_holder=$!
+  for _ in $(seq 100); do
+    [ "$(readlink /proc/$ipc_holder/ns/ipc)" != "$(readlink /proc/$$/ns/ipc)" ] && break
+    sleep 0.02
+  done
+  cat > "$work/in-ipc" <<WRAPPER
+#!/bin/sh
+exec nsenter --ipc=/proc/$ipc_holder/ns/ipc "\$@"
+WRAPPER
+  chmod +x "$work/in-ipc"
+  real_tool=$tool
+  tool=$work/in-ipc
+  sem_host=$work/semhost
+  mkdir -p "$sem_host/etc" "$sem_host/var/.ipc"
+  printf 'basekit.vardatapath=%s\n' "$sem_host/var" > "$sem_host/etc/ztreg.cfg"
+  expect semaphore-open-missing 1 "*no semaphore 'jobs'*SUPT_STATUS_NOT_FOUND*" \
+    "$real_tool" --root "$sem_host" semaphore wait jobs
+  expect semaphore-create 0 "semaphore 'jobs': key 300001, set *, count 1" \
+    "$real_tool" --root "$sem_host" semaphore create jobs --count 1
+  expect semaphore-create-again 0 "semaphore 'jobs': key 300001, set *, count 1" \
+    "$real_tool" --root "$sem_host" semaphore create jobs --count 5
+  expect ipc-key-set 0 "name:      jobs
+kind:      semaphore
+object:    pksupsmp6241EE6331A54BBEA95D2C52D61D6B83
+key:       300001 (0x000493e1)
+set:       id *, 1 semaphore, mode 0664, owner 0:0, values 1" "$real_tool" --root "$sem_host" ipc key jobs
+  expect semaphore-wait 0 "took a unit of 'jobs': count now 0" \
+    "$real_tool" --root "$sem_host" semaphore wait jobs --timeout 0
+  expect semaphore-wait-empty 1 "*SUPT_STATUS_TIMEOUT*" \
+    "$real_tool" --root "$sem_host" semaphore wait jobs --timeout 50
+  expect semaphore-release 0 "released 2 of 'jobs': count was 0, is 2" \
+    "$real_tool" --root "$sem_host" semaphore release jobs --count 2
+  expect semaphore-release-past 1 "*SUPT_STATUS_BUFFER_TOO_SMALL*" \
+    "$real_tool" --root "$sem_host" semaphore release jobs --count 32767
+  expect semaphore-spool 0 "semaphore 'spool': key 300002, set *, count 0" \
+    "$real_tool" --root "$sem_host" semaphore create spool
+  expect ipc-key-other-kind 0 "*object:    pksupshm6241EE6331A54BBEA95D2C52D61D6B83
+key:       not registered*" "$real_tool" --root "$sem_host" ipc key jobs --kind sharedmem
+  expect ipc-list 0 "KEY        HEX        KIND       SEMID      SHMID      OBJECT
+300001     0x000493e1 semaphore  *          -          pksupsmp6241EE6331A54BBEA95D2C52D61D6B83
+300002     0x000493e2 semaphore  *          -          pksupsmp0F9F3C652C6A72A727FE710758AF62B0" \
+    "$real_tool" --root "$sem_host" ipc list
+  expect ipcs 0 "*0x000493e1 *root       664        1*" ipcs -s
+  expect semaphore-destroy 0 "removed set * of 'jobs' (key 300001 stays registered)" \
+    "$real_tool" --root "$sem_host" semaphore destroy jobs
+  expect ipc-key-gone 0 "*key:       300001 (0x000493e1)
+set:       none under the key" "$real_tool" --root "$sem_host" ipc key jobs
+  expect semaphore-destroy-spool 0 "removed set *" "$real_tool" --root "$sem_host" semaphore destroy spool
+  expect ipcs-empty 0 "*nsems*" ipcs -s
+  if [ "$(nsenter --ipc=/proc/$ipc_holder/ns/ipc ipcs -s | grep -c 0x)" != 0 ]; then
+    echo "FAIL semaphore-leftovers: $(nsenter --ipc=/proc/$ipc_holder/ns/ipc ipcs -s)"
+    failures=$((failures + 1))
+  fi
+  tool=$real_tool
+  kill "$ipc_holder"
+  wait "$ipc_holder" 2>/dev/null
+else
+  echo "tool checks: semaphores skipped (a private IPC namespace needs root)"
+fi
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"
 exit "$failures"

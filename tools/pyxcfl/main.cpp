@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"mutex", RunMutex},
     {"paths", RunPaths},
     {"registry", RunRegistry},
+    {"semaphore", RunSemaphore},
     {"syslog", RunSysLog},
     {"systype", RunSysType},
     {"version", RunVersion},
@@ -49,6 +50,13 @@ constexpr char kUsage[] =
     "                   astring; binary values are pairs of hex digits), --nowait (fail\n"
     "                   with SUPT_STATUS_TIMEOUT instead of waiting for the file lock)\n"
     "  ipc paths                           print the IPC directory, key registry and its lock name\n"
+    "  ipc key NAME [--kind mutex|semaphore|sharedmem|event|filelock]\n"
+    "                                      print the object name that programs make of NAME\n"
+    "                                      (default kind semaphore), its lock file or registered\n"
+    "                                      System V key and the objects under the key; never\n"
+    "                                      registers a key\n"
+    "  ipc list                            list the key registry's names and keys with the\n"
+    "                                      System V sets and segments under each key\n"
     "  logpath                             print the event logs' paths and maximum sizes\n"
     "  md5key TEXT                         print the MD5 key of TEXT and its object names\n"
     "  mutex lock NAME [--hold MS] [--timeout MS]\n"
@@ -57,6 +65,11 @@ constexpr char kUsage[] =
     "  paths [PRODUCT]                     print each product's directories from the\n"
     "                                      install-path cache (PRODUCT: identifier or number)\n"
     "  registry get KEY [--default TEXT]   print a value of the product registry\n"
+    "  semaphore create NAME [--count N]   make the named semaphore (count N, default 0; an\n"
+    "                                      existing one keeps its count) and leave it behind\n"
+    "  semaphore wait NAME [--timeout MS]  take a unit of it (timeout 5000)\n"
+    "  semaphore release NAME [--count N]  give it N units (default 1; negative takes away)\n"
+    "  semaphore destroy NAME              remove its System V set\n"
     "  syslog --type error|warning|information --category N --id N --ident TEXT MESSAGE\n"
     "                                      append an event record to the system log in the\n"
     "                                      suite's layout (category N's text, the event\n"

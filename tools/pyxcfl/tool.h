@@ -26,6 +26,7 @@ int RunMd5Key(const Options& options, const Args& args);
 int RunMutex(const Options& options, const Args& args);
 int RunPaths(const Options& options, const Args& args);
 int RunRegistry(const Options& options, const Args& args);
+int RunSemaphore(const Options& options, const Args& args);
 int RunSysLog(const Options& options, const Args& args);
 int RunSysType(const Options& options, const Args& args);
 int RunVersion(const Options& options, const Args& args);
@@ -50,6 +51,11 @@ int AttachIpc(const Options& options);
 
 // Undoes a successful AttachIpc, in reverse order.
 void DetachIpc();
+
+// The System V key the key registry holds for an object name, read without registering it:
+// SUPT_STATUS_SUCCESS, or the INI reader's failure (SUPT_STATUS_READ_FAILED for a stored key
+// that is no number). Needs AttachIpc.
+SUPT_STATUS ReadRegisteredKey(const char* objectName, u32* key);
 
 // A millisecond count below OS_WAIT_FOREVER, so that every timed wait of the tool stays bounded.
 bool ParseMilliseconds(const std::string& text, u32* value);

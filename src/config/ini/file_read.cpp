@@ -21,6 +21,9 @@ s32 ReadLocked(const char* section, const char* key, char* value, u32* valueSize
   if (status != SUPT_STATUS_SUCCESS) return status;
   status = RestoreBackup(path);
   if (status != SUPT_STATUS_SUCCESS) return status;
+  if (section != nullptr && key != nullptr) {
+    return ReadValueFromFile(path, section, key, value, valueSize);
+  }
   UniqueFile stream = OpenForReading(path);
   if (!stream) return SUPT_STATUS_FILE_NOT_FOUND;
   return ReadFromStream(section, key, value, valueSize, stream.get());

@@ -100,6 +100,12 @@ s32 CopyRest(FILE* in, FILE* out);
 // directory (EISDIR), which no line could be read from.
 UniqueFile OpenForReading(const char* path);
 
+// The value of key in section of the file at path, as GetValue reads it from a stream, read
+// into memory at once where it can be (memory_read.cpp). SUPT_STATUS_FILE_NOT_FOUND when the
+// file cannot be opened or is a directory; else GetValue's results.
+s32 ReadValueFromFile(const char* path, const char* section, const char* key, char* value,
+                      u32* valueSize);
+
 // --- Lists of names (name_list.cpp): each name with its terminator, ended by one more zero
 // byte; names that no longer fit are counted but not copied.
 
