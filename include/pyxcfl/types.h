@@ -27,8 +27,9 @@ typedef uint64_t u64;
 typedef int64_t s64;
 typedef double d64;
 
-/* 16-bit truth value: functions that test one compare it with exactly TRUE. */
-typedef u16 booln;
+/* 16-bit truth value: functions that test one compare it with exactly TRUE. Signed, so that a
+ * booln of -1 stays -1 when it is widened (the SM facade passes booln arguments on that way). */
+typedef int16_t booln;
 #ifndef TRUE
 #define TRUE 1
 #endif
