@@ -26,6 +26,7 @@
 #include "pyxcfl/semaphore.h"
 #include "pyxcfl/services.h"
 #include "pyxcfl/sharedmem.h"
+#include "pyxcfl/smfacade.h"
 #include "pyxcfl/sstr.h"
 #include "pyxcfl/systype.h"
 #include "pyxcfl/unistr.h"
