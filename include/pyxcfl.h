@@ -23,11 +23,13 @@
 #include "pyxcfl/safecrt.h"
 #include "pyxcfl/semaphore.h"
 #include "pyxcfl/services.h"
+#include "pyxcfl/smlog.h"
 #include "pyxcfl/sstr.h"
 #include "pyxcfl/systype.h"
 #include "pyxcfl/unistr.h"
 #include "pyxcfl/unicode.h"
 #include "pyxcfl/xlt.h"
 #include "pyxcfl/xmlgen.h"
+#include "pyxcfl/xmllog.h"
 
 #endif /* PYXCFL_H */
