@@ -83,7 +83,7 @@ void LockedWrite(const std::string& path, const std::string& bytes) {
   lock.l_whence = SEEK_SET;
   fcntl(fd, F_SETLKW, &lock);
   struct stat info;
-  if (fstat(fd, &info) == 0 && info.st_size + static_cast<off_t>(bytes.size()) >= kMaxSize) {
+  if (fstat(fd, &info) == 0 && info.st_size + static_cast<off_t>(bytes.size()) >= static_cast<off_t>(kMaxSize)) {
     benchmark::DoNotOptimize(ftruncate(fd, 0));
   }
   benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));

@@ -75,8 +75,8 @@ extern PYXCFL_API const ustring uniTab[2];
  * SM_LOG_OS_SYSLOG a record goes to the system log (OSAppendToSysLog, pSource as its ident),
  * whose result is not used. With SM_LOG_UNI_TXT the event is appended to the text log
  * (AppendToUNITXTLog), with SM_LOG_XML to the XML log (AppendToXMLLog, no user text, no link),
- * each with the file's maximum size from the size table. All selected logs are written even
- * when one fails.
+ * each with the file's maximum size from the size table. The XML log is written even when
+ * the text log refused the event.
  * Returns SUPT_STATUS_SUCCESS; SUPT_STATUS_BAD_PARAMETER for logFlags 0; a log path's failure
  * (GetSMLogPathFileName), which ends the call; else the XML log's failure, or when that
  * succeeded or was not asked for, the text log's.

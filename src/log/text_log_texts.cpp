@@ -54,3 +54,6 @@ extern PYXCFL_API const ustring uniWhiteSpace[2] = {' ', 0};
 extern PYXCFL_API const ustring uniTab[2] = {'\t', 0};
 
 }  // extern "C"
+
+// Callers write the header block by its size.
+static_assert(sizeof uniTXTFileHdr == 256);

@@ -18,6 +18,9 @@ extern PYXCFL_API const astring xmlLogEndTag[12] = "</EventLog>";
 
 }  // extern "C"
 
+static_assert(sizeof xmlLogFileHdr == 39 && sizeof xmlLogBeginTag == 11 &&
+              sizeof xmlLogEndTag == 12);
+
 namespace pyxcfl::log {
 namespace {
 

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 
 #include "support/temp_dir.h"
 
@@ -45,6 +44,39 @@ bool IsHeaderLine(const std::string& line) {
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The texts of every element of the name, in document order.
+std::vector<std::string> ElementTexts(const std::string& document, const std::string& name) {
+  const std::string open = "<" + name + ">", close = "</" + name + ">";
+  std::vector<std::string> texts;
+  for (std::size_t at = document.find(open); at != std::string::npos;
+       at = document.find(open, at)) {
+    const std::size_t start = at + open.size();
+    const std::size_t end = document.find(close, start);
+    if (end == std::string::npos) break;
+    texts.push_back(document.substr(start, end - start));
+    at = end + close.size();
+  }
+  return texts;
+}
+
+// The document with the text of every element of the name replaced.
+std::string ReplaceElementTexts(const std::string& document, const std::string& name,
+                                const std::string& text) {
+  const std::string open = "<" + name + ">", close = "</" + name + ">";
+  std::string result;
+  std::size_t copied = 0;
+  for (std::size_t at = document.find(open); at != std::string::npos;
+       at = document.find(open, at)) {
+    const std::size_t start = at + open.size();
+    const std::size_t end = document.find(close, start);
+    if (end == std::string::npos) break;
+    result += document.substr(copied, start - copied) + text;
+    copied = end;
+    at = end + close.size();
+  }
+  return result + document.substr(copied);
+}
 
 }  // namespace
 
@@ -191,16 +223,7 @@ std::string XmlEntryBytes(const XmlEntryFields& fields) {
 }
 
 XmlTimes XmlTimesOf(const std::string& document) {
-  XmlTimes times;
-  const std::regex timeStamp("<TimeStamp>([^<]*)</TimeStamp>");
-  const std::regex dateTime("<DateTime>([^<]*)</DateTime>");
-  for (std::sregex_iterator it(document.begin(), document.end(), timeStamp), end; it != end; ++it) {
-    times.timeStamps.push_back((*it)[1]);
-  }
-  for (std::sregex_iterator it(document.begin(), document.end(), dateTime), end; it != end; ++it) {
-    times.dateTimes.push_back((*it)[1]);
-  }
-  return times;
+  return {ElementTexts(document, "TimeStamp"), ElementTexts(document, "DateTime")};
 }
 
 void ExpectXmlTimes(const std::string& document, std::time_t from, std::time_t to) {
@@ -218,10 +241,7 @@ void ExpectXmlTimes(const std::string& document, std::time_t from, std::time_t t
 }
 
 std::string WithoutTimes(const std::string& document) {
-  std::string result = std::regex_replace(document, std::regex("<TimeStamp>[^<]*</TimeStamp>"),
-                                          "<TimeStamp>T</TimeStamp>");
-  return std::regex_replace(result, std::regex("<DateTime>[^<]*</DateTime>"),
-                            "<DateTime>D</DateTime>");
+  return ReplaceElementTexts(ReplaceElementTexts(document, "TimeStamp", "T"), "DateTime", "D");
 }
 
 bool PassesXmlLint(const std::string& path) {
