@@ -47,6 +47,18 @@ class EventLogTest : public ::testing::Test {
   const std::string xmlLog_ = host_.xmlLog();
 };
 
+// The process's umask for a scope.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : saved_(umask(mask)) {}
+  ~ScopedUmask() { umask(saved_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t saved_;
+};
+
 // Lowers (or raises) the smallest maximum size a log may be given for a scope.
 class ScopedLogMaxSizeMin {
  public:

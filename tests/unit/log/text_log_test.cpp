@@ -191,7 +191,7 @@ TEST_F(TextLog, RefusedTypeAfterTheMoveLeavesOnlyTheNotice) {
 }
 
 TEST_F(TextLog, PermissionBitsSurviveTheMoveAndTheClear) {
-  mode_t saved = umask(077);
+  pyxcfl_test::ScopedUmask privateFiles(077);
   ASSERT_EQ(Append(4, 1, 1, "s", "d"), SUPT_STATUS_SUCCESS);
   EXPECT_EQ(ModeOf(textLog_), 0664u) << "a new log";
   ASSERT_EQ(chmod(textLog_.c_str(), 0640), 0);
@@ -202,7 +202,6 @@ TEST_F(TextLog, PermissionBitsSurviveTheMoveAndTheClear) {
   ASSERT_EQ(chmod(textLog_.c_str(), 0600), 0);
   ASSERT_EQ(ClearUNITXTLog(textLog_.c_str(), 2, "s"), SUPT_STATUS_SUCCESS);
   EXPECT_EQ(ModeOf(textLog_), 0600u) << "after the clear";
-  umask(saved);
 }
 
 TEST_F(TextLog, ClearLeavesTheHeaderAndOneRecord) {

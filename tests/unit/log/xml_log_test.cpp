@@ -293,7 +293,7 @@ TEST_F(XmlLog, FullLogMovesToItsBackupAndTheNewOneStartsWithTheNotice) {
 }
 
 TEST_F(XmlLog, PermissionBitsSurviveTheMoveAndTheClear) {
-  mode_t saved = umask(077);
+  pyxcfl_test::ScopedUmask privateFiles(077);
   ASSERT_EQ(Append(XmlEvent{}), SUPT_STATUS_SUCCESS);
   EXPECT_EQ(ModeOf(xmlLog_), 0664u) << "a new log";
   ASSERT_EQ(chmod(xmlLog_.c_str(), 0640), 0);
@@ -303,7 +303,6 @@ TEST_F(XmlLog, PermissionBitsSurviveTheMoveAndTheClear) {
   ASSERT_EQ(chmod(xmlLog_.c_str(), 0600), 0);
   ASSERT_EQ(ClearXMLLog(xmlLog_.c_str(), 2, "u", "s"), SUPT_STATUS_SUCCESS);
   EXPECT_EQ(ModeOf(xmlLog_), 0600u) << "after the clear";
-  umask(saved);
 }
 
 TEST_F(XmlLog, ClearLeavesOneEntry) {
