@@ -27,11 +27,13 @@
 #include "pyxcfl/services.h"
 #include "pyxcfl/sharedmem.h"
 #include "pyxcfl/smfacade.h"
+#include "pyxcfl/smlog.h"
 #include "pyxcfl/sstr.h"
 #include "pyxcfl/systype.h"
 #include "pyxcfl/unistr.h"
 #include "pyxcfl/unicode.h"
 #include "pyxcfl/xlt.h"
 #include "pyxcfl/xmlgen.h"
+#include "pyxcfl/xmllog.h"
 
 #endif /* PYXCFL_H */

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ g++-multilib make pkg-config iproute2 util-linux binutils python3 locales
+  cmake g++ g++-multilib make pkg-config iproute2 util-linux binutils python3 locales libxml2-utils
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libglib2.0-dev
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libssl-dev:i386 libglib2.0-dev:i386
 )

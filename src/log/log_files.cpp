@@ -20,12 +20,11 @@ struct FullLimit {
   u32 bytesToAdd;
 };
 
-// A log whose size cannot be read (absent, unreadable) is never full. Counted in 64 bits, so
-// that a large bytesToAdd cannot wrap a full log back to "not full".
+// A log whose size cannot be read (absent, unreadable) is never full.
 bool IsFull(const astring* path, const FullLimit& limit) {
   struct stat info;
   if (::stat(path, &info) != 0) return false;
-  return static_cast<u64>(info.st_size) + limit.bytesToAdd >= limit.maxSize;
+  return WouldBeFull(static_cast<u64>(info.st_size), limit.maxSize, limit.bytesToAdd);
 }
 
 // Renames the log over its backup: the previous backup goes only once the log has taken its
@@ -52,6 +51,14 @@ s32 MoveToBackup(const astring* path, const FullLimit* onlyWhenFull, bool* moved
 }
 
 }  // namespace
+
+bool BackupWhenStillFull(const astring* path, u32 maxSize, u32 bytesToAdd) {
+  const FullLimit limit = {maxSize, bytesToAdd};
+  bool moved = false;
+  MoveToBackup(path, &limit, &moved);
+  return moved;
+}
+
 }  // namespace pyxcfl::log
 
 extern "C" s32 CreateLogDir(const astring* pLogPath) {
@@ -91,7 +98,5 @@ extern "C" void CheckBackupLogFile(const astring* pLogPath, u32 maxSize, u32 byt
   const FullLimit limit = {maxSize, bytesToAdd};
   // The first look takes no lock, so that an append to a log with room costs none.
   if (pLogPath == nullptr || !IsFull(pLogPath, limit)) return;
-  bool moved = false;
-  MoveToBackup(pLogPath, &limit, &moved);
-  if (moved) *pBackedUp = TRUE;
+  if (BackupWhenStillFull(pLogPath, maxSize, bytesToAdd)) *pBackedUp = TRUE;
 }

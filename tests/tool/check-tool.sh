@@ -434,6 +434,77 @@ set:       none under the key" "$real_tool" --root "$sem_host" ipc key jobs
 else
   echo "tool checks: semaphores skipped (a private IPC namespace needs root)"
 fi
+# Event logs through the suite's own calls: records appended to both file logs of a sandbox
+# registry and read back as a table, clears that start each log again, and refusals named by
+# status; the system-log leg only into a private /dev/log.
+evlog=$work/evlog
+mkdir -p "$evlog/etc" "$evlog/var/.ipc" "$evlog/probe" "$work/evnolog/etc" "$work/evnolog/var/.ipc"
+printf 'basekit.vardatapath=%s\nProbeworks.logpath=%s\n' "$evlog/var" "$evlog/probe" > "$evlog/etc/ztreg.cfg"
+printf 'basekit.vardatapath=%s\n' "$work/evnolog/var" > "$work/evnolog/etc/ztreg.cfg"
+evtext=$evlog/probe/log/pksys32.log
+evxml=$evlog/probe/log/pksys32.xml
+expect log-usage 2 "*log needs: append, clear or show*" log
+expect log-usage-verb 2 "*log needs*" log rotate
+expect log-append-usage 2 "*log append takes*" log append --type error --category 1 --id 1 m
+expect log-append-usage-type 2 "*log append takes*" log append --type fatal --category 1 --id 1 --source s m
+expect log-append-usage-to 2 "*log append takes*" log append --to disk --type error --category 1 --id 1 --source s m
+expect log-append-usage-data 2 "*log append takes*" log append --data 0 --type error --category 1 --id 1 --source s m
+expect log-append-usage-twice 2 "*log append takes*" log append --id 2 --type error --category 1 --id 1 --source s m
+expect log-append-control 2 "*no control characters*" log append --type error --category 1 --id 1 --source s $'a\033[2Jb'
+expect log-show-usage 2 "*log show takes*" log show --last 0
+expect log-clear-usage 2 "*log clear takes*" log clear now
+expect log-no-registry 1 "*no product registry file*SUPT_STATUS_NOT_FOUND*" --root "$work/none" log show
+expect log-no-dir 1 "*no log directory of Probeworks*SUPT_STATUS_NOT_FOUND*" \
+  --root "$work/evnolog" log append --type error --category 1 --id 1 --source s m
+expect log-no-text 1 "*category 7 has no text*SUPT_STATUS_FAILURE*" \
+  --root "$evlog" log append --type error --category 7 --id 1 --source s m
+expect log-show-none 1 "*no log at $evtext*SUPT_STATUS_NOT_FOUND*" --root "$evlog" log show
+expect log-clear-none 1 "*a log to clear is missing*SUPT_STATUS_FAILURE*" --root "$evlog" log clear
+if [ -e "$evtext" ] || [ -e "$evxml" ]; then
+  echo "FAIL log-clear-none-creates: $(ls "$evlog/probe/log")"
+  failures=$((failures + 1))
+fi
+expect log-append 0 "" --root "$evlog" log append --type warning --category 1 --id 7 --source app 'disk full'
+expect log-append-data 0 "" --root "$evlog" log append --to text,xml --type audit-failure \
+  --category 6 --id 4294967295 --source 'a&b' --data 01ab 'x < y'
+expect log-append-text 0 "" --root "$evlog" log append --to text --type none --category 2 --id 0 \
+  --source t 'text only'
+row='[A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9][0-9][0-9][0-9]'
+expect log-show-text 0 "TIME*TYPE*CATEGORY*ID*SOURCE*DESCRIPTION
+$row  Warning        Data Broker                    7  app           disk full
+$row  Audit Failure  Revision Ledger       4294967295  a&b           x < y
+$row  None           Probeworks Service             0  t             text only" --root "$evlog" log show
+expect log-show-xml 0 "TIME*DESCRIPTION
+$row  Warning        Data Broker                    7  app           disk full
+$row  Audit Failure  Revision Ledger       4294967295  a&b           x < y" --root "$evlog" log show --xml
+expect log-show-last 0 "TIME*DESCRIPTION
+$row  None*text only" --root "$evlog" log show --text --last 1
+if ! grep -q '<Source>a&amp;b</Source><Category>Revision Ledger</Category><Description>x &lt; y</Description><Data>0x01,0xAB</Data></LogEntry></EventLog>$' "$evxml" \
+  || { command -v xmllint > /dev/null && ! xmllint --noout "$evxml"; }; then
+  echo "FAIL log-xml-document: $(cat "$evxml")"
+  failures=$((failures + 1))
+fi
+if ! iconv -f UTF-16 -t UTF-8 "$evtext" | grep -q $'^Source: a&b\r$'; then
+  echo "FAIL log-text-file: $(iconv -f UTF-16 -t UTF-8 "$evtext" 2>&1 | head -20)"
+  failures=$((failures + 1))
+fi
+expect log-clear-syslog 1 "*system log cannot be cleared*SUPT_STATUS_NOT_SUPPORTED*" \
+  --root "$evlog" log clear --to syslog,text
+expect log-clear 0 "" --root "$evlog" log clear --category 2 --source admin
+expect log-show-cleared 0 "TIME*DESCRIPTION
+$row  Information    Probeworks Service             0  admin         Log was cleared" --root "$evlog" log show
+expect log-show-cleared-xml 0 "TIME*DESCRIPTION
+$row  Information    Probeworks Service             0  admin         Log was cleared" --root "$evlog" log show --xml
+if unshare --mount --propagation private true 2>/dev/null && command -v python3 > /dev/null; then
+  syslog_private log-syslog 0 "" "<27>* checker: Data Broker EventID: 42  Disk full" \
+    --root "$evlog" log append --to syslog --type error --category 1 --id 42 --source checker 'Disk full'
+  syslog_private log-syslog-all 0 "" "<28>* agent: Node Agent Framework EventID: 5  fan slow" \
+    --root "$evlog" log append --to syslog,text,xml --type warning --category 5 --id 5 --source agent 'fan slow'
+  expect log-show-after-syslog 0 "*Log was cleared
+$row  Warning*Node Agent Framework*5  agent         fan slow" --root "$evlog" log show
+else
+  echo "note: no private mount namespace (needs root): the event log's system-log leg not checked"
+fi
 expect unknown 2 "*unknown command*" frobnicate
 [ "$failures" = 0 ] && echo "tool checks passed"
 exit "$failures"

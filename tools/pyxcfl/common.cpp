@@ -82,6 +82,15 @@ void DetachIpc() {
   OSSuptDetach();
 }
 
+std::string WhyNoLogPath(SUPT_STATUS status) {
+  if (status == SUPT_STATUS_NOT_FOUND) {
+    return std::string("no log directory of Probeworks (Probeworks.logpath) in ") +
+           p_gZTRegPathFileName;
+  }
+  if (status == SUPT_STATUS_INVALID_DATA) return "the log directory of Probeworks is not on disk";
+  return "the log directory of Probeworks";
+}
+
 bool ParseMilliseconds(const std::string& text, u32* value) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
   errno = 0;

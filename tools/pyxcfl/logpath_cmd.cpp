@@ -42,15 +42,6 @@ void DetachLogs() {
   OSSuptDetach();
 }
 
-std::string WhyNoPath(SUPT_STATUS status) {
-  if (status == SUPT_STATUS_NOT_FOUND) {
-    return std::string("no log directory of Probeworks (Probeworks.logpath) in ") +
-           p_gZTRegPathFileName;
-  }
-  if (status == SUPT_STATUS_INVALID_DATA) return "the log directory of Probeworks is not on disk";
-  return "the log directory of Probeworks";
-}
-
 }  // namespace
 
 int RunLogPath(const Options& options, const Args& args) {
@@ -63,7 +54,7 @@ int RunLogPath(const Options& options, const Args& args) {
     u32 size = sizeof path;
     SUPT_STATUS status = GetSMLogPathFileName(log.flag, path, &size);
     if (status != SUPT_STATUS_SUCCESS) {
-      failed = Fail(status, WhyNoPath(status));
+      failed = Fail(status, WhyNoLogPath(status));
       break;
     }
     u32 maxSize = 0;

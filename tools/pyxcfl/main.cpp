@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"filelock", RunFileLock},
     {"ini", RunIni},
     {"ipc", RunIpc},
+    {"log", RunLog},
     {"logpath", RunLogPath},
     {"md5key", RunMd5Key},
     {"mutex", RunMutex},
@@ -57,6 +58,16 @@ constexpr char kUsage[] =
     "                                      registers a key\n"
     "  ipc list                            list the key registry's names and keys with the\n"
     "                                      System V sets and segments under each key\n"
+    "  log append [--to syslog,text,xml] --type T --category N --id N --source TEXT [--data HEX]\n"
+    "      DESCRIPTION                     append an event to the logs (default text,xml); T: none,\n"
+    "                                      error, warning, information, audit-success,\n"
+    "                                      audit-failure; HEX: the data as pairs of hex digits\n"
+    "  log clear [--to text,xml] [--category N] [--source TEXT]\n"
+    "                                      empty the file logs, each starting again with a \"Log\n"
+    "                                      was cleared\" record (category 1, source VELK)\n"
+    "  log show [--text|--xml] [--last N]  print the records of the text log (default) or the XML\n"
+    "                                      log as a table: time, type, category, id, source,\n"
+    "                                      description\n"
     "  logpath                             print the event logs' paths and maximum sizes\n"
     "  md5key TEXT                         print the MD5 key of TEXT and its object names\n"
     "  mutex lock NAME [--hold MS] [--timeout MS]\n"

@@ -21,6 +21,7 @@ int RunExpand(const Options& options, const Args& args);
 int RunFileLock(const Options& options, const Args& args);
 int RunIni(const Options& options, const Args& args);
 int RunIpc(const Options& options, const Args& args);
+int RunLog(const Options& options, const Args& args);
 int RunLogPath(const Options& options, const Args& args);
 int RunMd5Key(const Options& options, const Args& args);
 int RunMutex(const Options& options, const Args& args);
@@ -56,6 +57,8 @@ void DetachIpc();
 // SUPT_STATUS_SUCCESS, or the INI reader's failure (SUPT_STATUS_READ_FAILED for a stored key
 // that is no number). Needs AttachIpc.
 SUPT_STATUS ReadRegisteredKey(const char* objectName, u32* key);
+// Why the event logs' paths cannot be had, for a failure of GetSMLogPathFileName.
+std::string WhyNoLogPath(SUPT_STATUS status);
 
 // A millisecond count below OS_WAIT_FOREVER, so that every timed wait of the tool stays bounded.
 bool ParseMilliseconds(const std::string& text, u32* value);

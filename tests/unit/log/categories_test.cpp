@@ -5,9 +5,8 @@
 namespace {
 
 TEST(EventCategories, SixTextsAndNothingElse) {
-  const char* const texts[] = {"Data Broker",          "Probeworks Service",
-                               "Volume Service",       "Console Link Service",
-                               "Node Agent Framework", "Revision Ledger"};
+  const char* const texts[] = {"Data Broker",          "Probeworks Service",   "Volume Service",
+                               "Console Link Service", "Node Agent Framework", "Revision Ledger"};
   for (u16 category = 1; category <= 6; ++category) {
     EXPECT_STREQ(GetCategoryUTF8StrFromCatID(category), texts[category - 1]) << category;
   }

@@ -1,0 +1,137 @@
+// The XML log's entry: the event's checks and its LogEntry element, built with the XML
+// builder before the file is touched.
+#include <cstring>
+#include <string>
+
+#include "log/xml_log_internal.h"
+#include "pyxcfl/addrlist.h"
+#include "pyxcfl/logfiles.h"
+#include "text/xml/buffer.h"
+
+namespace pyxcfl::log {
+namespace {
+
+constexpr u32 kMaxDataBytes = 32768;
+constexpr std::size_t kMaxNameBytes = 511;  // user and source texts
+constexpr std::size_t kMaxDescriptionBytes = 8191;
+// GetIPHostName's capacity for the computer name.
+constexpr u32 kHostNameBytes = 256;
+// The builder's first buffer; an entry that needs more gets it at once.
+constexpr u32 kEntryBufferBytes = 2048;
+
+constexpr const char* kChildNames[] = {
+    "TimeStamp", "DateTime", "ComputerName", "Type",        "ID",   "Link",
+    "UserInfo",  "Source",   "Category",     "Description", "Data",
+};
+
+// "<LogEntry>", "</LogEntry>" and the start and end tags of the eleven children.
+constexpr u64 TagBytes() {
+  u64 bytes = 10 + 11;
+  for (const char* name : kChildNames) bytes += 2 * std::char_traits<char>::length(name) + 5;
+  return bytes;
+}
+
+// The most any rendered number or time takes: a signed 64-bit value, the builder's work buffer
+// for a time, a u16 and a u32.
+constexpr u64 kValueBytes = 20 + 64 + 5 + 10;
+
+// A given text of 1 to max bytes, or no text at all.
+bool TextFits(const astring* text, std::size_t max) {
+  if (text == nullptr) return true;
+  std::size_t length = strnlen(text, max + 1);
+  return length >= 1 && length <= max;
+}
+
+u64 TextBytes(const astring* text) { return text == nullptr ? 0 : std::strlen(text); }
+
+u64 LinkBytes(const astring* link) {
+  if (link == nullptr) return 0;
+  return EscapedLength(reinterpret_cast<const u8*>(link), std::strlen(link), 1);
+}
+
+// An upper bound of the entry's length, so that the builder gets a buffer it never has to
+// grow: its appends drop what does not fit without saying so, which would cut the entry.
+u64 EntryBytesBound(const XmlEvent& event, const astring* category) {
+  return TagBytes() + kValueBytes + kHostNameBytes + LinkBytes(event.link) +
+         TextBytes(event.userInfo) + TextBytes(event.source) + TextBytes(category) +
+         TextBytes(event.description) + u64{5} * event.dataSize;
+}
+
+const XGValueFormat kEscapedOnce = {0, 1};
+const XGValueFormat kHexList = {XLT_FORMAT_HEX, 0};
+
+// The children in their order; once one fails the rest append nothing and its status stays.
+class Children {
+ public:
+  explicit Children(XGBuf buffer) : buffer_(buffer) {}
+
+  Children& Text(const char* name, const astring* text, const XGValueFormat* format = nullptr) {
+    return Value(name, text, 0, XLT_TYPE_ASTRING, format);
+  }
+  Children& Value(const char* name, const void* value, u32 size, u8 type,
+                  const XGValueFormat* format = nullptr) {
+    if (status_ == SUPT_STATUS_SUCCESS) {
+      status_ = XGBufCatNode(buffer_, name, nullptr, value, size, type, format);
+    }
+    return *this;
+  }
+  Children& Fail(s32 status) {
+    if (status_ == SUPT_STATUS_SUCCESS) status_ = status;
+    return *this;
+  }
+  s32 status() const { return status_; }
+
+ private:
+  XGBuf buffer_;
+  s32 status_ = SUPT_STATUS_SUCCESS;
+};
+
+}  // namespace
+
+s32 CheckXmlEvent(const XmlEvent& event) {
+  if ((event.dataSize != 0 && event.data == nullptr) || event.dataSize > kMaxDataBytes ||
+      !TextFits(event.userInfo, kMaxNameBytes) || !TextFits(event.source, kMaxNameBytes) ||
+      !TextFits(event.description, kMaxDescriptionBytes)) {
+    return SUPT_STATUS_BAD_PARAMETER;
+  }
+  return SUPT_STATUS_SUCCESS;
+}
+
+s32 XmlEntry::Build(const XmlEvent& event, std::time_t now) {
+  const astring* category = GetCategoryUTF8StrFromCatID(event.category);
+  const u64 bound = EntryBytesBound(event, category);
+  if (bound >= 0x7FFFFFFF) return SUPT_STATUS_FAILURE;
+  buffer_ = XGBufAlloc(bound < kEntryBufferBytes ? kEntryBufferBytes : static_cast<u32>(bound) + 1,
+                       FALSE);
+  if (buffer_ == nullptr) return SUPT_STATUS_FAILURE;
+
+  const s64 timeStamp = now;
+  // The builder's time value is 32 bits wide on every platform.
+  const s32 dateTime = static_cast<s32>(now);
+  char host[kHostNameBytes];
+  u32 hostSize = sizeof host;
+  const s32 hostStatus = GetIPHostName(host, &hostSize);
+  // No data is an empty element, whatever the pointer: the builder refuses an empty block.
+  const u8* data = event.dataSize != 0 ? event.data : nullptr;
+
+  s32 status = XGBufCatBeginNode(buffer_, "LogEntry", nullptr);
+  if (status != SUPT_STATUS_SUCCESS) return status;
+  Children children(buffer_);
+  children.Value("TimeStamp", &timeStamp, sizeof timeStamp, XLT_TYPE_S64)
+      .Value("DateTime", &dateTime, sizeof dateTime, XLT_TYPE_TIME);
+  if (hostStatus != SUPT_STATUS_SUCCESS) children.Fail(hostStatus);
+  children.Text("ComputerName", host)
+      .Value("Type", &event.eventType, sizeof event.eventType, XLT_TYPE_U16)
+      .Value("ID", &event.eventID, sizeof event.eventID, XLT_TYPE_U32)
+      .Text("Link", event.link, &kEscapedOnce)
+      .Text("UserInfo", event.userInfo)
+      .Text("Source", event.source);
+  if (category == nullptr) children.Fail(SUPT_STATUS_FAILURE);
+  children.Text("Category", category)
+      .Text("Description", event.description)
+      .Value("Data", data, event.dataSize, XLT_TYPE_BINARY, &kHexList);
+  if (children.status() != SUPT_STATUS_SUCCESS) return children.status();
+  return XGBufCatEndNode(buffer_, "LogEntry");
+}
+
+}  // namespace pyxcfl::log
