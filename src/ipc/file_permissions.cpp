@@ -1,6 +1,7 @@
 // Permission bits of guarded files and of the lock files that follow them.
 #include <sys/stat.h>
 
+#include "ipc/filelock_internal.h"
 #include "ipc/filelock_record.h"
 #include "pyxcfl/filelock.h"
 
@@ -24,13 +25,28 @@ extern "C" u32 GetFilePermissions(const astring* pPathFileName, u32 defaultMode,
   return static_cast<u32>(st.st_mode) & mask;
 }
 
+namespace pyxcfl {
+
+// Whoever may read or write the guarded file must be able to take its lock in that mode. A
+// lock file of another owner cannot be changed and keeps its bits.
+void AlignLockFileBits(FileLockRecord* record, u32 guardedBits) {
+  if (record->fd >= 0) {
+    struct stat st;
+    u32 lockFileBits =
+        ::fstat(record->fd, &st) == 0 ? static_cast<u32>(st.st_mode) & kReadWriteBits
+                                      : kUnknownFileMode;
+    if (lockFileBits != guardedBits) ::fchmod(record->fd, guardedBits);
+    return;
+  }
+  u32 lockFileBits = GetFilePermissions(record->pName, kUnknownFileMode, 0);
+  if (lockFileBits != guardedBits) ::chmod(record->pName, guardedBits);
+}
+
+}  // namespace pyxcfl
+
 extern "C" void OSFileLockCheckFilePerm(void* pFileLockInfo) {
   using namespace pyxcfl;
   FileLockRecord* record = AsFileLock(pFileLockInfo);
   if (record == nullptr) return;
-  u32 lockFileBits = GetFilePermissions(record->pName, kUnknownFileMode, 0);
-  u32 guardedBits = GetFilePermissions(record->pOrigPath, kUnknownFileMode, 0);
-  // Whoever may read or write the guarded file must be able to take its lock in that mode. A
-  // lock file of another owner cannot be changed and keeps its bits.
-  if (lockFileBits != guardedBits) ::chmod(record->pName, guardedBits);
+  AlignLockFileBits(record, GetFilePermissions(record->pOrigPath, kUnknownFileMode, 0));
 }

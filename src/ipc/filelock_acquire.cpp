@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "ipc/filelock_internal.h"
 #include "ipc/filelock_record.h"
 #include "ipc/fork_generation.h"
 #include "ipc/polling_wait.h"
@@ -110,17 +111,37 @@ extern "C" s32 OSFileLockAcquire(void* pFileLock, u32 mode, u32 timeout) {
   return SUPT_STATUS_SUCCESS;
 }
 
+namespace pyxcfl {
+namespace {
+
+bool Held(const FileLockRecord* record) { return record->lockMode != 0 || record->fd >= 0; }
+
+void ReleaseHeld(FileLockRecord* record) {
+  record->lockMode = 0;
+  OSFileLockGlobalLockRelease(record);
+  OSMutexUnLock(record->pLocalMutex);
+}
+
+}  // namespace
+
+void ReleaseExclusiveFileLock(void* fileLock, u32 guardedBits) {
+  FileLockRecord* record = AsFileLock(fileLock);
+  if (record == nullptr || !Held(record)) return;
+  if (record->lockMode == OS_FILELOCK_EXCLUSIVE) AlignLockFileBits(record, guardedBits);
+  ReleaseHeld(record);
+}
+
+}  // namespace pyxcfl
+
 extern "C" s32 OSFileLockRelease(void* pFileLock) {
   using namespace pyxcfl;
   FileLockRecord* record = AsFileLock(pFileLock);
   if (record == nullptr) return SUPT_STATUS_INVALID_ARGUMENT;
   // A record nobody holds has no local mutex to give back, and unlocking a free mutex is
   // undefined: a second release of one lock is harmless.
-  if (record->lockMode == 0 && record->fd < 0) return SUPT_STATUS_SUCCESS;
+  if (!Held(record)) return SUPT_STATUS_SUCCESS;
   // The holder may have made or replaced the guarded file.
   if (record->lockMode == OS_FILELOCK_EXCLUSIVE) OSFileLockCheckFilePerm(record);
-  record->lockMode = 0;
-  OSFileLockGlobalLockRelease(record);
-  OSMutexUnLock(record->pLocalMutex);
+  ReleaseHeld(record);
   return SUPT_STATUS_SUCCESS;
 }

@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 
 #include "common/unique_fd.h"
+#include "ipc/filelock_internal.h"
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/types.h"
 
@@ -32,7 +33,11 @@ class LogFileLock {
   LogFileLock() = default;
   ~LogFileLock() {
     if (lock_ == nullptr) return;
-    SUPTMiscFileUnLock(lock_);
+    if (guardedBitsKnown_) {
+      ReleaseExclusiveFileLock(lock_, guardedBits_);
+    } else {
+      SUPTMiscFileUnLock(lock_);
+    }
     SUPTMiscFileLockDestroy(lock_);
   }
   LogFileLock(const LogFileLock&) = delete;
@@ -48,8 +53,17 @@ class LogFileLock {
     return status;
   }
 
+  // The log's permission bits as the holder left them, so that the release can give the lock
+  // file the same read and write bits without looking the log up again.
+  void LogModeIs(u32 mode) {
+    guardedBits_ = mode & 0666;
+    guardedBitsKnown_ = true;
+  }
+
  private:
   void* lock_ = nullptr;
+  u32 guardedBits_ = 0;
+  bool guardedBitsKnown_ = false;
 };
 
 // What a writer learns from one look at its log before it writes.
@@ -75,10 +89,13 @@ class OpenLogFile {
   int fd() const { return fd_.get(); }
   // The size when it was opened.
   off_t size() const { return size_; }
+  // Its permission bits once opened: the kept ones, or its own where they could not be set.
+  u32 mode() const { return mode_; }
 
  private:
   UniqueFd fd_;
   off_t size_ = 0;
+  u32 mode_ = 0;
 };
 
 // Writes all the pieces, at offset or, with a null offset, at the end of a file opened with

@@ -51,7 +51,8 @@ s32 OpenLogFile::Open(const astring* path, int flags, u32 keptMode) {
   struct stat info;
   if (!fd_.valid() || ::fstat(fd_.get(), &info) != 0) return SUPT_STATUS_FAILURE;
   // A log the writer cannot restore the bits of is still written.
-  if ((info.st_mode & kAllModeBits) != keptMode) (void)::fchmod(fd_.get(), keptMode);
+  mode_ = static_cast<u32>(info.st_mode) & kAllModeBits;
+  if (mode_ != keptMode && ::fchmod(fd_.get(), keptMode) == 0) mode_ = keptMode;
   size_ = info.st_size;
   return SUPT_STATUS_SUCCESS;
 }

@@ -98,6 +98,7 @@ s32 WriteRecord(const astring* path, const RecordSink& record, u32 keptMode) {
   OpenLogFile log;
   status = log.Open(path, O_WRONLY | O_APPEND, keptMode);
   if (status != SUPT_STATUS_SUCCESS) return status;
+  lock.LogModeIs(log.mode());
   iovec pieces[2];
   int count = 0;
   if (log.size() <= kHeaderlessMaxBytes) {

@@ -91,6 +91,7 @@ s32 WriteXmlEntry(const astring* path, const XmlEntry& entry, u32 keptMode) {
   OpenLogFile log;
   status = log.Open(path, O_RDWR, keptMode);
   if (status != SUPT_STATUS_SUCCESS) return status;
+  lock.LogModeIs(log.mode());
 
   iovec pieces[4];
   int count = 0;
