@@ -142,4 +142,26 @@ echo
 echo "\$ cat $ini"
 cat "$ini"
 echo
+echo "== the suite's event logs: a service reports events with AppendToSMLog, to the UTF-16 text"
+echo "   log and the XML log at once (and, with --to syslog, the system log), each file under its"
+echo "   exclusive file lock"
+step --root "$host" log append --type warning --category 2 --id 7 --source probe 'fan 2 slow'
+step --root "$host" log append --type error --category 3 --id 12 --source vol --data 0001feff \
+  'disk 3 offline'
+step --root "$host" log show
+step --root "$host" log show --xml --last 1
+logs=$host/var/probeworks/log
+echo
+echo "\$ head -c 300 $logs/pksys32.xml"
+head -c 300 "$logs/pksys32.xml"
+echo
+echo
+echo "\$ iconv -f UTF-16 -t UTF-8 $logs/pksys32.log | tail -n 13"
+iconv -f UTF-16 -t UTF-8 "$logs/pksys32.log" | tr -d '\r' | tail -n 13
+echo
+echo "== a category without text is refused, and nothing is written"
+step --root "$host" log append --type information --category 9 --id 1 --source probe 'nothing'
+step --root "$host" log clear
+step --root "$host" log show --xml
+echo
 echo "== demo done"
