@@ -37,6 +37,27 @@ for preset in i386 x86_64 x86_64-asan; do
   run_suite "$preset" sandbox "$root/tests/sandbox/run-in-sandbox.sh" -- -L sandbox
 done
 
+# Further checks, one script each under scripts/checks/ (fault injection, fuzzing, packaging...),
+# run in name order with ROOT, RESULTS and JOBS set. Exit status 0 passes, 77 skips, anything
+# else fails. A check may write its own JUnit report as $RESULTS/check-NAME*.xml; otherwise its
+# exit status counts as one test.
+junit_one() {  # junit_one FILE NAME STATUS
+  local failures=0 skipped=0
+  case $3 in 0) ;; 77) skipped=1 ;; *) failures=1 ;; esac
+  printf '<?xml version="1.0"?>\n<testsuite name="%s" tests="1" failures="%d" skipped="%d">\n</testsuite>\n' \
+    "$2" "$failures" "$skipped" > "$1"
+}
+for check in "$root"/scripts/checks/*.sh; do
+  [ -e "$check" ] || continue
+  name=$(basename "$check" .sh)
+  echo "== check: $name"
+  ROOT=$root RESULTS=$results JOBS=$jobs bash "$check" > "$results/check-$name.log" 2>&1
+  status=$?
+  tail -n 15 "$results/check-$name.log"
+  [ $status -eq 0 ] || [ $status -eq 77 ] || echo "check $name failed (exit $status); log: $results/check-$name.log"
+  ls "$results"/check-"$name"*.xml > /dev/null 2>&1 || junit_one "$results/check-$name.xml" "$name" $status
+done
+
 # Sum the ctest reports, whose <testsuite> element opens with tests="T" failures="F" skipped="S".
 attr() { head -n 12 "$2" | grep -o -m 1 "\b$1=\"[0-9]*\"" | grep -o '[0-9]*'; }
 total=0 failed=$build_failures skipped=0
