@@ -45,9 +45,18 @@ class XmlEntry {
   XGBuf buffer_ = nullptr;
 };
 
+// How an append meets a full log: the log's maximum size, and the event of the notice a new
+// document starts with after the move to the backup name.
+struct XmlBackup {
+  u32 maxSize;
+  XmlEvent notice;
+};
+
 // Writes the entry into the document at path under the file's lock: a new document for a file
 // of 37 bytes or fewer, else over the last closing tag, with the closing tag after it and the
-// file ended there. keptMode: the permission bits the file is given.
-s32 WriteXmlEntry(const astring* path, const XmlEntry& entry, u32 keptMode);
+// file ended there. A missing file is made with createMode; with a backup, a log the entry
+// would fill goes to its backup name first, all in the same holding of the lock.
+s32 WriteXmlEntry(const astring* path, const XmlEntry& entry, u32 createMode,
+                  const XmlBackup* backup);
 
 }  // namespace pyxcfl::log
