@@ -81,11 +81,16 @@ u32 RecordCapacityUnits(const TextEvent& event) {
          dumpLines * kDumpLineUnits;
 }
 
-s32 BuildRecord(const TextEvent& event, u32 eventID, const ustring* typeLabel, RecordSink* record) {
+s32 BuildRecord(const TextEvent& event, u32 eventID, UnitText typeLabel, RecordSink* record) {
   if (!record->ok()) return SUPT_STATUS_NO_MEMORY;
-  const TextRecord fields = {eventID,    event.source,       event.category,
-                             typeLabel,  std::time(nullptr), event.description,
-                             event.data, event.dataSize};
+  const TextRecord fields = {eventID,
+                             {event.source, event.sourceUnits},
+                             event.category,
+                             typeLabel,
+                             std::time(nullptr),
+                             {event.description, event.descriptionUnits},
+                             event.data,
+                             event.dataSize};
   return PutRecord(*record, fields);
 }
 
@@ -166,9 +171,9 @@ extern "C" s32 AppendToUNITXTLog(const astring* pLogPath, u16 eventType, u16 cat
   if (status != SUPT_STATUS_SUCCESS) return status;
   const TextBackup backup = {{maxSize, EstimatedBytes(event)}, pSource};
   // An unknown type is refused only after the size check, which may still move a full log.
-  const ustring* typeLabel = TypeLabel(eventType);
+  const UnitText typeLabel = TypeLabel(eventType);
   RecordSink record(RecordCapacityUnits(event));
-  status = typeLabel == nullptr ? SUPT_STATUS_BAD_PARAMETER
+  status = typeLabel.units == nullptr ? SUPT_STATUS_BAD_PARAMETER
                                 : BuildRecord(event, eventID, typeLabel, &record);
   return WriteRecord(pLogPath, record, status, kNewLogMode, &backup);
 }
