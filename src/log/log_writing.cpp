@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 
 #include "log/log_internal.h"
@@ -33,6 +34,20 @@ int Advance(iovec* pieces, int count, std::size_t done) {
   return first;
 }
 
+// Reading a log's tail would update its access time after every write, which costs the file
+// system a journal entry per append. O_NOATIME is for the file's owner only; once it has been
+// refused, this process stops asking.
+std::atomic<bool> gNoAtimeRefused{false};
+
+int OpenExisting(const astring* path, int flags) {
+  if ((flags & O_ACCMODE) != O_WRONLY && !gNoAtimeRefused.load(std::memory_order_relaxed)) {
+    const int fd = ::open(path, flags | O_NOATIME | O_CLOEXEC);
+    if (fd >= 0 || errno != EPERM) return fd;
+    gNoAtimeRefused.store(true, std::memory_order_relaxed);
+  }
+  return ::open(path, flags | O_CLOEXEC);
+}
+
 }  // namespace
 
 LogLook LookAtLog(const astring* path) {
@@ -45,7 +60,7 @@ LogLook LookAtLog(const astring* path) {
 // exclusively, so that a log another writer makes meanwhile is opened as found.
 int OpenLogFile::OpenOrMake(const astring* path, int flags, u32 createMode, Missing missing) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = ::open(path, flags | O_CLOEXEC);
+    int fd = OpenExisting(path, flags);
     if (fd >= 0 || errno != ENOENT || missing == Missing::kLeave) {
       existed_ = fd >= 0;
       return fd;
