@@ -131,9 +131,9 @@ s32 XmlEntry::Build(const XmlEvent& event, std::time_t now) {
   const astring* category = GetCategoryUTF8StrFromCatID(event.category);
   const u64 bound = EntryBytesBound(event, category);
   if (bound >= 0x7FFFFFFF) return SUPT_STATUS_FAILURE;
-  buffer_ = XGBufAlloc(bound < kEntryBufferBytes ? kEntryBufferBytes : static_cast<u32>(bound) + 1,
-                       FALSE);
-  if (buffer_ == nullptr) return SUPT_STATUS_FAILURE;
+  const u32 size = bound < kEntryBufferBytes ? kEntryBufferBytes : static_cast<u32>(bound) + 1;
+  if (SSUTF8StrAlloc(&document_, size) == nullptr) return SUPT_STATUS_FAILURE;
+  XGBuf buffer = &document_;
 
   const s64 timeStamp = now;
   // The builder's time value is 32 bits wide on every platform.
@@ -144,8 +144,8 @@ s32 XmlEntry::Build(const XmlEvent& event, std::time_t now) {
   // No data is an empty element, whatever the pointer: the builder refuses an empty block.
   const u8* data = event.dataSize != 0 ? event.data : nullptr;
 
-  AppendBytes(buffer_, kEntryTags.start.data(), static_cast<u32>(kEntryTags.start.size()));
-  Children children(buffer_);
+  AppendBytes(buffer, kEntryTags.start.data(), static_cast<u32>(kEntryTags.start.size()));
+  Children children(buffer);
   children.Value(kTimeStampTags, &timeStamp, sizeof timeStamp, XLT_TYPE_S64)
       .Value(kDateTimeTags, &dateTime, sizeof dateTime, XLT_TYPE_TIME);
   if (hostStatus != SUPT_STATUS_SUCCESS) children.Fail(hostStatus);
@@ -160,7 +160,7 @@ s32 XmlEntry::Build(const XmlEvent& event, std::time_t now) {
       .Text(kDescriptionTags, event.description)
       .Value(kDataTags, data, event.dataSize, XLT_TYPE_BINARY, &kHexList);
   if (children.status() != SUPT_STATUS_SUCCESS) return children.status();
-  AppendBytes(buffer_, kEntryTags.end.data(), static_cast<u32>(kEntryTags.end.size()));
+  AppendBytes(buffer, kEntryTags.end.data(), static_cast<u32>(kEntryTags.end.size()));
   return SUPT_STATUS_SUCCESS;
 }
 
