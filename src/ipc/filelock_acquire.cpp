@@ -37,7 +37,12 @@ s32 OpenLockFile(FileLockRecord* record, bool exclusive) {
   // description, and any lock on it, alive unseen.
   CloseLockFile(record);
   int access = exclusive ? O_WRONLY : O_RDONLY;
-  int fd = ::open(record->pName, access | O_CREAT | O_CLOEXEC, kLockFileCreateMode);
+  // The lock file is nearly always there already: opened without O_CREAT, the open does not
+  // take the IPC directory's lock, which every process that locks anything would queue on.
+  int fd = ::open(record->pName, access | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(record->pName, access | O_CREAT | O_CLOEXEC, kLockFileCreateMode);
+  }
   if (fd < 0) return PermissionRefused(errno) ? SUPT_STATUS_ACCESS_DENIED : SUPT_STATUS_FAILURE;
   record->fd = fd;
   record->fdForkGeneration = NoteForkGeneration();

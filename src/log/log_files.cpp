@@ -14,49 +14,36 @@ namespace {
 
 constexpr mode_t kLogDirMode = 0755;
 
-// When a log counts as full before an append.
-struct FullLimit {
-  u32 maxSize;
-  u32 bytesToAdd;
-};
-
 // A log whose size cannot be read (absent, unreadable) is never full.
-bool IsFull(const astring* path, const FullLimit& limit) {
+bool IsFull(const astring* path, const SizeLimit& limit) {
   struct stat info;
   if (::stat(path, &info) != 0) return false;
   return WouldBeFull(static_cast<u64>(info.st_size), limit.maxSize, limit.bytesToAdd);
 }
 
-// Renames the log over its backup: the previous backup goes only once the log has taken its
-// place, so a failed move loses neither file.
-s32 RenameToBackup(const astring* path, const astring* backup) {
-  return ::rename(path, backup) == 0 ? SUPT_STATUS_SUCCESS : SUPT_STATUS_FAILURE;
-}
-
 // Moves the log to its backup name under its lock; with a limit, only when the log is still
 // full once the lock is held (another writer may have moved it meanwhile).
-s32 MoveToBackup(const astring* path, const FullLimit* onlyWhenFull, bool* moved) {
+s32 MoveToBackup(const astring* path, const SizeLimit* onlyWhenFull, bool* moved) {
   *moved = false;
-  char backup[kLogPathBytes];
-  u32 backupSize = sizeof backup;
-  s32 status = GetBackupXMLLogPathFileName(path, backup, &backupSize);
-  if (status != SUPT_STATUS_SUCCESS) return status;
   LogFileLock lock;
-  status = lock.Take(path);
+  s32 status = lock.Take(path);
   if (status != SUPT_STATUS_SUCCESS) return status;
   if (onlyWhenFull != nullptr && !IsFull(path, *onlyWhenFull)) return SUPT_STATUS_SUCCESS;
-  status = RenameToBackup(path, backup);
+  status = RenameLogToBackup(path);
   *moved = status == SUPT_STATUS_SUCCESS;
   return status;
 }
 
 }  // namespace
 
-bool BackupWhenStillFull(const astring* path, u32 maxSize, u32 bytesToAdd) {
-  const FullLimit limit = {maxSize, bytesToAdd};
-  bool moved = false;
-  MoveToBackup(path, &limit, &moved);
-  return moved;
+// The previous backup goes only once the log has taken its place, so a failed move loses
+// neither file.
+s32 RenameLogToBackup(const astring* path) {
+  char backup[kLogPathBytes];
+  u32 backupSize = sizeof backup;
+  s32 status = GetBackupXMLLogPathFileName(path, backup, &backupSize);
+  if (status != SUPT_STATUS_SUCCESS) return status;
+  return ::rename(path, backup) == 0 ? SUPT_STATUS_SUCCESS : SUPT_STATUS_FAILURE;
 }
 
 }  // namespace pyxcfl::log
@@ -95,8 +82,10 @@ extern "C" void CheckBackupLogFile(const astring* pLogPath, u32 maxSize, u32 byt
   using namespace pyxcfl::log;
   if (pBackedUp == nullptr) return;
   *pBackedUp = FALSE;
-  const FullLimit limit = {maxSize, bytesToAdd};
+  const SizeLimit limit = {maxSize, bytesToAdd};
   // The first look takes no lock, so that an append to a log with room costs none.
   if (pLogPath == nullptr || !IsFull(pLogPath, limit)) return;
-  if (BackupWhenStillFull(pLogPath, maxSize, bytesToAdd)) *pBackedUp = TRUE;
+  bool moved = false;
+  MoveToBackup(pLogPath, &limit, &moved);
+  if (moved) *pBackedUp = TRUE;
 }

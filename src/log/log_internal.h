@@ -22,11 +22,6 @@ inline bool WouldBeFull(u64 size, u32 maxSize, u32 bytesToAdd) {
   return size + bytesToAdd >= maxSize;
 }
 
-// The locked half of the size check, for a writer that has already found the log full by its
-// own look at the file: under the log's lock, looks again and moves the log to its backup name
-// when it is still full (another writer may have moved it meanwhile). True when it moved.
-bool BackupWhenStillFull(const astring* path, u32 maxSize, u32 bytesToAdd);
-
 // Takes a log file's exclusive lock for a scope and releases it on every way out.
 class LogFileLock {
  public:
@@ -66,37 +61,57 @@ class LogFileLock {
   bool guardedBitsKnown_ = false;
 };
 
-// What a writer learns from one look at its log before it writes.
+// What a clear learns from one look at its log before it deletes it.
 struct LogLook {
   bool exists;
-  u64 size;
   // The permission bits the log keeps across a backup and a clear: its own mode masked with
   // 01666 (as GetFilePermissions with flag 1 gives it), or 0664 for a log that is not there.
   u32 keptMode;
 };
 LogLook LookAtLog(const astring* path);
 
-// CreateLogDir, unless the look found the log (then its directory is there).
-s32 EnsureLogDir(const astring* path, const LogLook& look);
+// The bits a log is made with when no earlier log gives it any.
+inline constexpr u32 kNewLogMode = 0664;
 
-// A log file opened for a writer that holds the file's lock: made when missing, given the
-// kept permission bits, closed at the end of the scope.
+// When an append finds its log full: maxSize, and the bytes the append counts itself as.
+struct SizeLimit {
+  u32 maxSize;
+  u32 bytesToAdd;
+};
+
+// A log file opened for a writer that holds the file's lock, closed at the end of the scope.
+// A log that is there keeps its own bits (masked as LogLook's); a missing one is made, with its
+// directory, and given createMode.
 class OpenLogFile {
  public:
-  // flags: O_WRONLY | O_APPEND, or O_RDWR. SUPT_STATUS_FAILURE when it cannot be opened or
-  // examined (a directory, for one).
-  s32 Open(const astring* path, int flags, u32 keptMode);
+  // What to do when the log is not there.
+  enum class Missing { kMake, kLeave };
+  // flags: O_WRONLY | O_APPEND, or O_RDWR. SUPT_STATUS_FAILURE when it cannot be opened, made
+  // or examined (a directory, for one), or is missing and left so.
+  s32 Open(const astring* path, int flags, u32 createMode, Missing missing = Missing::kMake);
+  // Under a limit, a log that was there and is full moves to its backup name and a new one
+  // takes its place with the same bits. True when it moved; SUPT_STATUS_FAILURE in *status
+  // when the new one cannot be made.
+  bool StartAfreshWhenFull(const astring* path, int flags, const SizeLimit& limit, s32* status);
   int fd() const { return fd_.get(); }
-  // The size when it was opened.
+  // The size when it was opened, or after what the writer said it added.
   off_t size() const { return size_; }
+  void Grew(off_t size) { size_ = size; }
   // Its permission bits once opened: the kept ones, or its own where they could not be set.
   u32 mode() const { return mode_; }
 
  private:
+  int OpenOrMake(const astring* path, int flags, u32 createMode, Missing missing);
+
   UniqueFd fd_;
   off_t size_ = 0;
   u32 mode_ = 0;
+  u32 keptMode_ = kNewLogMode;
+  bool existed_ = false;
 };
+
+// Moves the log to its backup name; the caller holds its lock.
+s32 RenameLogToBackup(const astring* path);
 
 // Writes all the pieces, at offset or, with a null offset, at the end of a file opened with
 // O_APPEND, going on after short writes and interruptions. False when the file takes no

@@ -1,11 +1,12 @@
-// What both log writers do with the file: one look before the size check, the directory,
-// and the open and write under the file's lock.
+// What both log writers do with the file under its lock: the open (the file and its directory
+// made when missing), the size check with the move to the backup name, and the write.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 
 #include "log/log_internal.h"
@@ -14,7 +15,6 @@
 namespace pyxcfl::log {
 namespace {
 
-constexpr u32 kNewLogMode = 0664;
 constexpr u32 kKeptModeMask = 01666;
 // What fopen gives a file it makes; the kept bits replace it at once.
 constexpr mode_t kCreateMode = 0666;
@@ -34,27 +34,70 @@ int Advance(iovec* pieces, int count, std::size_t done) {
   return first;
 }
 
+// Reading a log's tail would update its access time after every write, which costs the file
+// system a journal entry per append. O_NOATIME is for the file's owner only; once it has been
+// refused, this process stops asking.
+std::atomic<bool> gNoAtimeRefused{false};
+
+int OpenExisting(const astring* path, int flags) {
+  if ((flags & O_ACCMODE) != O_WRONLY && !gNoAtimeRefused.load(std::memory_order_relaxed)) {
+    const int fd = ::open(path, flags | O_NOATIME | O_CLOEXEC);
+    if (fd >= 0 || errno != EPERM) return fd;
+    gNoAtimeRefused.store(true, std::memory_order_relaxed);
+  }
+  return ::open(path, flags | O_CLOEXEC);
+}
+
 }  // namespace
 
 LogLook LookAtLog(const astring* path) {
   struct stat info;
-  if (::stat(path, &info) != 0) return {false, 0, kNewLogMode};
-  return {true, static_cast<u64>(info.st_size), static_cast<u32>(info.st_mode) & kKeptModeMask};
+  if (::stat(path, &info) != 0) return {false, kNewLogMode};
+  return {true, static_cast<u32>(info.st_mode) & kKeptModeMask};
 }
 
-s32 EnsureLogDir(const astring* path, const LogLook& look) {
-  return look.exists ? SUPT_STATUS_SUCCESS : CreateLogDir(path);
+// The log as it is, or, when there is none, a new one made with its directory. Made
+// exclusively, so that a log another writer makes meanwhile is opened as found.
+int OpenLogFile::OpenOrMake(const astring* path, int flags, u32 createMode, Missing missing) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = OpenExisting(path, flags);
+    if (fd >= 0 || errno != ENOENT || missing == Missing::kLeave) {
+      existed_ = fd >= 0;
+      return fd;
+    }
+    if (attempt == 0 && CreateLogDir(path) != SUPT_STATUS_SUCCESS) return -1;
+    fd = ::open(path, flags | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
+    if (fd >= 0 || errno != EEXIST) {
+      keptMode_ = createMode;
+      existed_ = false;
+      return fd;
+    }
+  }
+  return -1;
 }
 
-s32 OpenLogFile::Open(const astring* path, int flags, u32 keptMode) {
-  fd_.reset(::open(path, flags | O_CREAT | O_CLOEXEC, kCreateMode));
+s32 OpenLogFile::Open(const astring* path, int flags, u32 createMode, Missing missing) {
+  fd_.reset(OpenOrMake(path, flags, createMode, missing));
   struct stat info;
   if (!fd_.valid() || ::fstat(fd_.get(), &info) != 0) return SUPT_STATUS_FAILURE;
-  // A log the writer cannot restore the bits of is still written.
   mode_ = static_cast<u32>(info.st_mode) & kAllModeBits;
-  if (mode_ != keptMode && ::fchmod(fd_.get(), keptMode) == 0) mode_ = keptMode;
+  if (existed_) keptMode_ = mode_ & kKeptModeMask;
+  // A log the writer cannot restore the bits of is still written.
+  if (mode_ != keptMode_ && ::fchmod(fd_.get(), keptMode_) == 0) mode_ = keptMode_;
   size_ = info.st_size;
   return SUPT_STATUS_SUCCESS;
+}
+
+bool OpenLogFile::StartAfreshWhenFull(const astring* path, int flags, const SizeLimit& limit,
+                                      s32* status) {
+  if (!existed_ || !WouldBeFull(static_cast<u64>(size_), limit.maxSize, limit.bytesToAdd)) {
+    return false;
+  }
+  if (RenameLogToBackup(path) != SUPT_STATUS_SUCCESS) return false;
+  const u32 keptMode = keptMode_;
+  fd_.reset();
+  *status = Open(path, flags, keptMode);
+  return true;
 }
 
 bool WriteFully(int fd, iovec* pieces, int count, const off_t* offset) {

@@ -81,33 +81,82 @@ u32 RecordCapacityUnits(const TextEvent& event) {
          dumpLines * kDumpLineUnits;
 }
 
-s32 BuildRecord(const TextEvent& event, u32 eventID, const ustring* typeLabel, RecordSink* record) {
+s32 BuildRecord(const TextEvent& event, u32 eventID, UnitText typeLabel, RecordSink* record) {
   if (!record->ok()) return SUPT_STATUS_NO_MEMORY;
-  const TextRecord fields = {eventID,    event.source,       event.category,
-                             typeLabel,  std::time(nullptr), event.description,
-                             event.data, event.dataSize};
+  const TextRecord fields = {eventID,
+                             {event.source, event.sourceUnits},
+                             event.category,
+                             typeLabel,
+                             std::time(nullptr),
+                             {event.description, event.descriptionUnits},
+                             event.data,
+                             event.dataSize};
   return PutRecord(*record, fields);
 }
 
-// Appends the record, after the header when the file has none yet. A record the file takes
-// only part of is taken off again.
-s32 WriteRecord(const astring* path, const RecordSink& record, u32 keptMode) {
-  LogFileLock lock;
-  s32 status = lock.Take(path);
-  if (status != SUPT_STATUS_SUCCESS) return status;
-  OpenLogFile log;
-  status = log.Open(path, O_WRONLY | O_APPEND, keptMode);
-  if (status != SUPT_STATUS_SUCCESS) return status;
-  lock.LogModeIs(log.mode());
+// Writes the record at the end of the file, after the header when the file has none yet. A
+// record the file takes only part of is taken off again.
+s32 WriteInto(OpenLogFile& log, const RecordSink& record) {
   iovec pieces[2];
   int count = 0;
   if (log.size() <= kHeaderlessMaxBytes) {
     pieces[count++] = {const_cast<ustring*>(uniTXTFileHdr), sizeof uniTXTFileHdr};
   }
   pieces[count++] = {const_cast<ustring*>(record.units()), record.length() * sizeof(ustring)};
-  if (WriteFully(log.fd(), pieces, count, nullptr)) return SUPT_STATUS_SUCCESS;
-  (void)::ftruncate(log.fd(), log.size());
-  return SUPT_STATUS_WRITE_FAILED;
+  off_t end = log.size();
+  for (int i = 0; i < count; ++i) end += static_cast<off_t>(pieces[i].iov_len);
+  if (!WriteFully(log.fd(), pieces, count, nullptr)) {
+    (void)::ftruncate(log.fd(), log.size());
+    return SUPT_STATUS_WRITE_FAILED;
+  }
+  log.Grew(end);
+  return SUPT_STATUS_SUCCESS;
+}
+
+// How an append meets a full log: the limit, and the source the notice a new log starts with
+// is written for.
+struct TextBackup {
+  SizeLimit limit;
+  const astring* source;
+};
+
+// The new log after a backup starts with the notice; whether it could be written does not
+// decide the event's own result.
+void WriteNotice(OpenLogFile& log, const astring* path, const astring* source) {
+  TextEvent notice;
+  if (PrepareEvent(path, 1, {source, utf8LogBackupCreated_en_US, nullptr, 0}, &notice) !=
+      SUPT_STATUS_SUCCESS) {
+    return;
+  }
+  RecordSink record(RecordCapacityUnits(notice));
+  if (BuildRecord(notice, 1, TypeLabel(SM_EVENT_TYPE_INFORMATION), &record) ==
+      SUPT_STATUS_SUCCESS) {
+    (void)WriteInto(log, record);
+  }
+}
+
+// Under the file's lock: with a backup, a log the record would fill goes to its backup name
+// and the new log starts with the notice; then the record, unless there is none (built holds
+// why), in the same holding of the lock.
+s32 WriteRecord(const astring* path, const RecordSink& record, s32 built, u32 createMode,
+                const TextBackup* backup) {
+  LogFileLock lock;
+  s32 status = lock.Take(path);
+  if (status != SUPT_STATUS_SUCCESS) return status;
+  OpenLogFile log;
+  // Without a record there is nothing to make a missing log for.
+  status = log.Open(path, O_WRONLY | O_APPEND, createMode,
+                    built == SUPT_STATUS_SUCCESS ? OpenLogFile::Missing::kMake
+                                                 : OpenLogFile::Missing::kLeave);
+  if (status != SUPT_STATUS_SUCCESS) return built == SUPT_STATUS_SUCCESS ? status : built;
+  if (backup != nullptr &&
+      log.StartAfreshWhenFull(path, O_WRONLY | O_APPEND, backup->limit, &status)) {
+    if (status != SUPT_STATUS_SUCCESS) return status;
+    WriteNotice(log, path, backup->source);
+  }
+  lock.LogModeIs(log.mode());
+  if (built != SUPT_STATUS_SUCCESS) return built;
+  return WriteInto(log, record);
 }
 
 }  // namespace
@@ -120,22 +169,13 @@ extern "C" s32 AppendToUNITXTLog(const astring* pLogPath, u16 eventType, u16 cat
   TextEvent event;
   s32 status = PrepareEvent(pLogPath, category, {pSource, pDescription, pData, dataSize}, &event);
   if (status != SUPT_STATUS_SUCCESS) return status;
-  const LogLook look = LookAtLog(pLogPath);
-  status = EnsureLogDir(pLogPath, look);
-  if (status != SUPT_STATUS_SUCCESS) return status;
-  const u32 bytesToAdd = EstimatedBytes(event);
-  if (look.exists && WouldBeFull(look.size, maxSize, bytesToAdd) &&
-      BackupWhenStillFull(pLogPath, maxSize, bytesToAdd)) {
-    // The new file starts with the notice; its own result does not decide the event's.
-    AppendToUNITXTLog(pLogPath, SM_EVENT_TYPE_INFORMATION, 1, 1, pSource,
-                      utf8LogBackupCreated_en_US, nullptr, 0, gSMLogMaxSizeMin);
-  }
-  const ustring* typeLabel = TypeLabel(eventType);
-  if (typeLabel == nullptr) return SUPT_STATUS_BAD_PARAMETER;
+  const TextBackup backup = {{maxSize, EstimatedBytes(event)}, pSource};
+  // An unknown type is refused only after the size check, which may still move a full log.
+  const UnitText typeLabel = TypeLabel(eventType);
   RecordSink record(RecordCapacityUnits(event));
-  status = BuildRecord(event, eventID, typeLabel, &record);
-  if (status != SUPT_STATUS_SUCCESS) return status;
-  return WriteRecord(pLogPath, record, look.keptMode);
+  status = typeLabel.units == nullptr ? SUPT_STATUS_BAD_PARAMETER
+                                : BuildRecord(event, eventID, typeLabel, &record);
+  return WriteRecord(pLogPath, record, status, kNewLogMode, &backup);
 }
 
 extern "C" s32 ClearUNITXTLog(const astring* pLogPath, u16 category, const astring* pSource) {
@@ -150,5 +190,5 @@ extern "C" s32 ClearUNITXTLog(const astring* pLogPath, u16 category, const astri
   if (status != SUPT_STATUS_SUCCESS) return status;
   status = DeleteLogFile(pLogPath);
   if (status != SUPT_STATUS_SUCCESS) return status;
-  return WriteRecord(pLogPath, record, look.keptMode);
+  return WriteRecord(pLogPath, record, SUPT_STATUS_SUCCESS, look.keptMode, nullptr);
 }

@@ -1,6 +1,8 @@
 // The pieces of a text-log record and the sinks they go to.
 #include "log/text_pieces.h"
 
+#include <cstring>
+
 #include "pyxcfl/addrlist.h"
 #include "pyxcfl/numtext.h"
 #include "pyxcfl/unicode.h"
@@ -20,16 +22,16 @@ constexpr u32 kShortTextUnits = 128;
 
 struct TypeEntry {
   u16 type;
-  const ustring* label;
+  UnitText label;
 };
 
 constexpr TypeEntry kTypeLabels[] = {
-    {SM_EVENT_TYPE_NONE, uniTypeSuccess_en_US},
-    {SM_EVENT_TYPE_ERROR, uniTypeError_en_US},
-    {SM_EVENT_TYPE_WARNING, uniTypeWarning_en_US},
-    {SM_EVENT_TYPE_INFORMATION, uniTypeInformation_en_US},
-    {SM_EVENT_TYPE_AUDIT_SUCCESS, uniTypeAuditSucc_en_US},
-    {SM_EVENT_TYPE_AUDIT_FAILURE, uniTypeAuditFail_en_US},
+    {SM_EVENT_TYPE_NONE, Label(uniTypeSuccess_en_US)},
+    {SM_EVENT_TYPE_ERROR, Label(uniTypeError_en_US)},
+    {SM_EVENT_TYPE_WARNING, Label(uniTypeWarning_en_US)},
+    {SM_EVENT_TYPE_INFORMATION, Label(uniTypeInformation_en_US)},
+    {SM_EVENT_TYPE_AUDIT_SUCCESS, Label(uniTypeAuditSucc_en_US)},
+    {SM_EVENT_TYPE_AUDIT_FAILURE, Label(uniTypeAuditFail_en_US)},
 };
 
 // A text converted into a buffer of its own, written only when the conversion succeeded.
@@ -63,8 +65,8 @@ class RecordLines {
  public:
   explicit RecordLines(UnitSink& sink) : sink_(sink) {}
 
-  RecordLines& Text(const ustring* text) {
-    return Then([&] { return PutText(sink_, text); });
+  RecordLines& Text(UnitText text) {
+    return Then([&] { return sink_.Put(text.units, text.count); });
   }
   RecordLines& ShortUtf8(const astring* text) {
     return Then([&] { return PutShortUtf8(sink_, text); });
@@ -113,6 +115,15 @@ RecordSink::RecordSink(u32 capacityUnits) {
 }
 
 s32 RecordSink::Put(const ustring* units, u32 count) {
+  // The record was made big enough for what it is given; growth is the exception.
+  const u32 roomUnits = record_.allocSize / sizeof(ustring) - record_.strLen;
+  if (record_.pStr != nullptr && count < roomUnits) {
+    ustring* end = record_.pStr + record_.strLen;
+    std::memcpy(end, units, std::size_t{count} * sizeof(ustring));
+    end[count] = 0;
+    record_.strLen += count;
+    return SUPT_STATUS_SUCCESS;
+  }
   return AppendUnits(&record_, units, count) ? SUPT_STATUS_SUCCESS : SUPT_STATUS_NO_MEMORY;
 }
 
@@ -181,24 +192,24 @@ s32 PutDump(UnitSink& sink, const u8* data, u32 dataSize) {
   return sink.Put(dump.get()->pStr, dump.get()->strLen);
 }
 
-const ustring* TypeLabel(u16 eventType) {
+UnitText TypeLabel(u16 eventType) {
   for (const TypeEntry& entry : kTypeLabels) {
     if (entry.type == eventType) return entry.label;
   }
-  return nullptr;
+  return {nullptr, 0};
 }
 
 s32 PutRecord(UnitSink& sink, const TextRecord& record) {
   RecordLines line(sink);
-  line.Text(uniEventID_en_US).Space().Unsigned(record.eventID).End();
-  line.Text(uniSource_en_US).Space().Text(record.source).End();
-  line.Text(uniCategory_en_US).Space().ShortUtf8(record.category).End();
+  line.Text(Label(uniEventID_en_US)).Space().Unsigned(record.eventID).End();
+  line.Text(Label(uniSource_en_US)).Space().Text(record.source).End();
+  line.Text(Label(uniCategory_en_US)).Space().ShortUtf8(record.category).End();
   line.Text(record.typeLabel).End();
-  line.Text(uniDateTime_en_US).Space().DateTime(&record.time).End();
-  line.Text(uniComputer_en_US).Space().HostName().End();
-  line.Text(uniDesc_en_US).End();
+  line.Text(Label(uniDateTime_en_US)).Space().DateTime(&record.time).End();
+  line.Text(Label(uniComputer_en_US)).Space().HostName().End();
+  line.Text(Label(uniDesc_en_US)).End();
   line.Text(record.description).End();
-  line.Text(uniData_en_US).End();
+  line.Text(Label(uniData_en_US)).End();
   line.Dump(record.data, record.dataSize);
   line.End();
   return line.status();

@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "pyxcfl/smlog.h"
@@ -54,6 +55,18 @@ class RecordSink final : public UnitSink {
 // A zero-terminated text without its terminator.
 s32 PutText(UnitSink& sink, const ustring* text);
 
+// A text whose length is known: its units without the terminator.
+struct UnitText {
+  const ustring* units;
+  u32 count;
+};
+
+// One of the record's constant labels.
+template <std::size_t N>
+constexpr UnitText Label(const ustring (&text)[N]) {
+  return {text, static_cast<u32>(N - 1)};
+}
+
 // A short UTF-8 text (a category's) in UCS-2; SUPT_STATUS_FAILURE when it cannot be converted.
 s32 PutShortUtf8(UnitSink& sink, const astring* text);
 
@@ -71,17 +84,17 @@ s32 PutDateTime(UnitSink& sink, const time_t* time);
 s32 PutHostName(UnitSink& sink);
 s32 PutDump(UnitSink& sink, const u8* data, u32 dataSize);
 
-// The label of an event type, or null for a type not in the table.
-const ustring* TypeLabel(u16 eventType);
+// The label of an event type; null units for a type not in the table.
+UnitText TypeLabel(u16 eventType);
 
 // An event as the text log writes it: the source and description already in UCS-2.
 struct TextRecord {
   u32 eventID;
-  const ustring* source;
+  UnitText source;
   const astring* category;
-  const ustring* typeLabel;
+  UnitText typeLabel;
   time_t time;
-  const ustring* description;
+  UnitText description;
   const u8* data;
   u32 dataSize;
 };

@@ -1,7 +1,7 @@
 // The XML log's entry: the event's checks and its LogEntry element, built with the XML
 // builder before the file is touched.
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "log/xml_log_internal.h"
 #include "pyxcfl/addrlist.h"
@@ -19,15 +19,35 @@ constexpr u32 kHostNameBytes = 256;
 // The builder's first buffer; an entry that needs more gets it at once.
 constexpr u32 kEntryBufferBytes = 2048;
 
-constexpr const char* kChildNames[] = {
-    "TimeStamp", "DateTime", "ComputerName", "Type",        "ID",   "Link",
-    "UserInfo",  "Source",   "Category",     "Description", "Data",
+// A child's start and end tags as they stand in the entry, so that each is one copy of known
+// length.
+struct ChildTags {
+  std::string_view start;
+  std::string_view end;
 };
 
-// "<LogEntry>", "</LogEntry>" and the start and end tags of the eleven children.
+constexpr ChildTags kEntryTags = {"<LogEntry>", "</LogEntry>"};
+constexpr ChildTags kTimeStampTags = {"<TimeStamp>", "</TimeStamp>"};
+constexpr ChildTags kDateTimeTags = {"<DateTime>", "</DateTime>"};
+constexpr ChildTags kComputerNameTags = {"<ComputerName>", "</ComputerName>"};
+constexpr ChildTags kTypeTags = {"<Type>", "</Type>"};
+constexpr ChildTags kIDTags = {"<ID>", "</ID>"};
+constexpr ChildTags kLinkTags = {"<Link>", "</Link>"};
+constexpr ChildTags kUserInfoTags = {"<UserInfo>", "</UserInfo>"};
+constexpr ChildTags kSourceTags = {"<Source>", "</Source>"};
+constexpr ChildTags kCategoryTags = {"<Category>", "</Category>"};
+constexpr ChildTags kDescriptionTags = {"<Description>", "</Description>"};
+constexpr ChildTags kDataTags = {"<Data>", "</Data>"};
+
+constexpr ChildTags kAllTags[] = {
+    kEntryTags, kTimeStampTags, kDateTimeTags, kComputerNameTags, kTypeTags, kIDTags,
+    kLinkTags,  kUserInfoTags,  kSourceTags,   kCategoryTags,     kDescriptionTags, kDataTags,
+};
+
+// The start and end tags of the entry and its eleven children.
 constexpr u64 TagBytes() {
-  u64 bytes = 10 + 11;
-  for (const char* name : kChildNames) bytes += 2 * std::char_traits<char>::length(name) + 5;
+  u64 bytes = 0;
+  for (const ChildTags& tags : kAllTags) bytes += tags.start.size() + tags.end.size();
   return bytes;
 }
 
@@ -60,19 +80,27 @@ u64 EntryBytesBound(const XmlEvent& event, const astring* category) {
 const XGValueFormat kEscapedOnce = {0, 1};
 const XGValueFormat kHexList = {XLT_FORMAT_HEX, 0};
 
-// The children in their order; once one fails the rest append nothing and its status stays.
+// The children in their order, each written as the builder's XGBufCatNode writes it (a
+// missing value makes an empty element); once one fails the rest append nothing and its
+// status stays.
 class Children {
  public:
   explicit Children(XGBuf buffer) : buffer_(buffer) {}
 
-  Children& Text(const char* name, const astring* text, const XGValueFormat* format = nullptr) {
-    return Value(name, text, 0, XLT_TYPE_ASTRING, format);
+  Children& Text(const ChildTags& tags, const astring* text,
+                 const XGValueFormat* format = nullptr) {
+    return Value(tags, text, 0, XLT_TYPE_ASTRING, format);
   }
-  Children& Value(const char* name, const void* value, u32 size, u8 type,
+  Children& Value(const ChildTags& tags, const void* value, u32 size, u8 type,
                   const XGValueFormat* format = nullptr) {
-    if (status_ == SUPT_STATUS_SUCCESS) {
-      status_ = XGBufCatNode(buffer_, name, nullptr, value, size, type, format);
+    if (status_ != SUPT_STATUS_SUCCESS) return *this;
+    Put(tags.start);
+    const s32 valued = XGBufCatNodeValue(buffer_, value, size, type, format);
+    if (valued != SUPT_STATUS_SUCCESS && valued != SUPT_STATUS_NOT_FOUND) {
+      status_ = valued;
+      return *this;
     }
+    Put(tags.end);
     return *this;
   }
   Children& Fail(s32 status) {
@@ -82,6 +110,8 @@ class Children {
   s32 status() const { return status_; }
 
  private:
+  void Put(std::string_view tag) { AppendBytes(buffer_, tag.data(), static_cast<u32>(tag.size())); }
+
   XGBuf buffer_;
   s32 status_ = SUPT_STATUS_SUCCESS;
 };
@@ -101,9 +131,9 @@ s32 XmlEntry::Build(const XmlEvent& event, std::time_t now) {
   const astring* category = GetCategoryUTF8StrFromCatID(event.category);
   const u64 bound = EntryBytesBound(event, category);
   if (bound >= 0x7FFFFFFF) return SUPT_STATUS_FAILURE;
-  buffer_ = XGBufAlloc(bound < kEntryBufferBytes ? kEntryBufferBytes : static_cast<u32>(bound) + 1,
-                       FALSE);
-  if (buffer_ == nullptr) return SUPT_STATUS_FAILURE;
+  const u32 size = bound < kEntryBufferBytes ? kEntryBufferBytes : static_cast<u32>(bound) + 1;
+  if (SSUTF8StrAlloc(&document_, size) == nullptr) return SUPT_STATUS_FAILURE;
+  XGBuf buffer = &document_;
 
   const s64 timeStamp = now;
   // The builder's time value is 32 bits wide on every platform.
@@ -114,24 +144,24 @@ s32 XmlEntry::Build(const XmlEvent& event, std::time_t now) {
   // No data is an empty element, whatever the pointer: the builder refuses an empty block.
   const u8* data = event.dataSize != 0 ? event.data : nullptr;
 
-  s32 status = XGBufCatBeginNode(buffer_, "LogEntry", nullptr);
-  if (status != SUPT_STATUS_SUCCESS) return status;
-  Children children(buffer_);
-  children.Value("TimeStamp", &timeStamp, sizeof timeStamp, XLT_TYPE_S64)
-      .Value("DateTime", &dateTime, sizeof dateTime, XLT_TYPE_TIME);
+  AppendBytes(buffer, kEntryTags.start.data(), static_cast<u32>(kEntryTags.start.size()));
+  Children children(buffer);
+  children.Value(kTimeStampTags, &timeStamp, sizeof timeStamp, XLT_TYPE_S64)
+      .Value(kDateTimeTags, &dateTime, sizeof dateTime, XLT_TYPE_TIME);
   if (hostStatus != SUPT_STATUS_SUCCESS) children.Fail(hostStatus);
-  children.Text("ComputerName", host)
-      .Value("Type", &event.eventType, sizeof event.eventType, XLT_TYPE_U16)
-      .Value("ID", &event.eventID, sizeof event.eventID, XLT_TYPE_U32)
-      .Text("Link", event.link, &kEscapedOnce)
-      .Text("UserInfo", event.userInfo)
-      .Text("Source", event.source);
+  children.Text(kComputerNameTags, host)
+      .Value(kTypeTags, &event.eventType, sizeof event.eventType, XLT_TYPE_U16)
+      .Value(kIDTags, &event.eventID, sizeof event.eventID, XLT_TYPE_U32)
+      .Text(kLinkTags, event.link, &kEscapedOnce)
+      .Text(kUserInfoTags, event.userInfo)
+      .Text(kSourceTags, event.source);
   if (category == nullptr) children.Fail(SUPT_STATUS_FAILURE);
-  children.Text("Category", category)
-      .Text("Description", event.description)
-      .Value("Data", data, event.dataSize, XLT_TYPE_BINARY, &kHexList);
+  children.Text(kCategoryTags, category)
+      .Text(kDescriptionTags, event.description)
+      .Value(kDataTags, data, event.dataSize, XLT_TYPE_BINARY, &kHexList);
   if (children.status() != SUPT_STATUS_SUCCESS) return children.status();
-  return XGBufCatEndNode(buffer_, "LogEntry");
+  AppendBytes(buffer, kEntryTags.end.data(), static_cast<u32>(kEntryTags.end.size()));
+  return SUPT_STATUS_SUCCESS;
 }
 
 }  // namespace pyxcfl::log

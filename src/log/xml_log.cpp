@@ -17,19 +17,13 @@ extern "C" s32 AppendToXMLLog(const astring* pLogPath, u16 eventType, u16 catego
                           pDescription, pLink,    pData,   dataSize};
   s32 status = CheckXmlEvent(event);
   if (status != SUPT_STATUS_SUCCESS) return status;
-  const LogLook look = LookAtLog(pLogPath);
-  status = EnsureLogDir(pLogPath, look);
-  if (status != SUPT_STATUS_SUCCESS) return status;
   XmlEntry entry;
   status = entry.Build(event, std::time(nullptr));
   if (status != SUPT_STATUS_SUCCESS) return status;
-  if (look.exists && WouldBeFull(look.size, maxSize, entry.length()) &&
-      BackupWhenStillFull(pLogPath, maxSize, entry.length())) {
-    // The new document starts with the notice; its own result does not decide the event's.
-    AppendToXMLLog(pLogPath, SM_EVENT_TYPE_INFORMATION, 1, 1, pUserInfo, pSource,
-                   utf8LogBackupCreated_en_US, logBackupHintURL, nullptr, 0, gSMLogMaxSizeMin);
-  }
-  return WriteXmlEntry(pLogPath, entry, look.keptMode);
+  const XmlBackup backup = {maxSize,
+                            {SM_EVENT_TYPE_INFORMATION, 1, 1, pUserInfo, pSource,
+                             utf8LogBackupCreated_en_US, logBackupHintURL, nullptr, 0}};
+  return WriteXmlEntry(pLogPath, entry, kNewLogMode, &backup);
 }
 
 extern "C" s32 ClearXMLLog(const astring* pLogPath, u16 category, const astring* pUserInfo,
@@ -46,5 +40,5 @@ extern "C" s32 ClearXMLLog(const astring* pLogPath, u16 category, const astring*
   if (status != SUPT_STATUS_SUCCESS) return status;
   status = DeleteLogFile(pLogPath);
   if (status != SUPT_STATUS_SUCCESS) return status;
-  return WriteXmlEntry(pLogPath, entry, look.keptMode);
+  return WriteXmlEntry(pLogPath, entry, look.keptMode, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "log/log_internal.h"
 #include "log/xml_log_internal.h"
@@ -82,17 +83,9 @@ void Restore(int fd, off_t endTagAt) {
   if (WriteFully(fd, &tag, 1, &endTagAt)) (void)::ftruncate(fd, endTagAt + kEndTagBytes);
 }
 
-}  // namespace
-
-s32 WriteXmlEntry(const astring* path, const XmlEntry& entry, u32 keptMode) {
-  LogFileLock lock;
-  s32 status = lock.Take(path);
-  if (status != SUPT_STATUS_SUCCESS) return status;
-  OpenLogFile log;
-  status = log.Open(path, O_RDWR, keptMode);
-  if (status != SUPT_STATUS_SUCCESS) return status;
-  lock.LogModeIs(log.mode());
-
+// Writes the entry into the document: a new document for a file of 37 bytes or fewer, else
+// over the last closing tag, with the closing tag after it and the file ended there.
+s32 WriteInto(OpenLogFile& log, const XmlEntry& entry) {
   iovec pieces[4];
   int count = 0;
   off_t at = 0;
@@ -115,7 +108,34 @@ s32 WriteXmlEntry(const astring* path, const XmlEntry& entry, u32 keptMode) {
   // What stood after the old closing tag (a partial entry of an earlier failed write, say)
   // must not stay behind the new one.
   if (end < log.size() && ::ftruncate(log.fd(), end) != 0) return SUPT_STATUS_WRITE_FAILED;
+  log.Grew(end);
   return SUPT_STATUS_SUCCESS;
+}
+
+// The fresh document after a backup starts with the notice; whether it could be written does
+// not decide the event's own result.
+void WriteNotice(OpenLogFile& log, const XmlEvent& notice) {
+  XmlEntry entry;
+  if (entry.Build(notice, std::time(nullptr)) == SUPT_STATUS_SUCCESS) (void)WriteInto(log, entry);
+}
+
+}  // namespace
+
+s32 WriteXmlEntry(const astring* path, const XmlEntry& entry, u32 createMode,
+                  const XmlBackup* backup) {
+  LogFileLock lock;
+  s32 status = lock.Take(path);
+  if (status != SUPT_STATUS_SUCCESS) return status;
+  OpenLogFile log;
+  status = log.Open(path, O_RDWR, createMode);
+  if (status != SUPT_STATUS_SUCCESS) return status;
+  if (backup != nullptr &&
+      log.StartAfreshWhenFull(path, O_RDWR, {backup->maxSize, entry.length()}, &status)) {
+    if (status != SUPT_STATUS_SUCCESS) return status;
+    WriteNotice(log, backup->notice);
+  }
+  lock.LogModeIs(log.mode());
+  return WriteInto(log, entry);
 }
 
 }  // namespace pyxcfl::log

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "pyxcfl/sstr.h"
 #include "pyxcfl/xmlgen.h"
 #include "pyxcfl/xmllog.h"
 
@@ -29,7 +30,7 @@ s32 CheckXmlEvent(const XmlEvent& event);
 class XmlEntry {
  public:
   XmlEntry() = default;
-  ~XmlEntry() { XGBufFree(buffer_, FALSE); }
+  ~XmlEntry() { SSUTF8StrFree(&document_); }
   XmlEntry(const XmlEntry&) = delete;
   XmlEntry& operator=(const XmlEntry&) = delete;
 
@@ -38,16 +39,26 @@ class XmlEntry {
   // for the document; GetIPHostName's failure; a value's failure.
   s32 Build(const XmlEvent& event, std::time_t now);
 
-  const astring* bytes() const { return reinterpret_cast<const astring*>(buffer_->pStr); }
-  u32 length() const { return buffer_->strLen; }
+  const astring* bytes() const { return reinterpret_cast<const astring*>(document_.pStr); }
+  u32 length() const { return document_.strLen; }
 
  private:
-  XGBuf buffer_ = nullptr;
+  // The builder's document record, kept here: only its text needs the heap.
+  SSUTF8Str document_ = {nullptr, 0, 0};
+};
+
+// How an append meets a full log: the log's maximum size, and the event of the notice a new
+// document starts with after the move to the backup name.
+struct XmlBackup {
+  u32 maxSize;
+  XmlEvent notice;
 };
 
 // Writes the entry into the document at path under the file's lock: a new document for a file
 // of 37 bytes or fewer, else over the last closing tag, with the closing tag after it and the
-// file ended there. keptMode: the permission bits the file is given.
-s32 WriteXmlEntry(const astring* path, const XmlEntry& entry, u32 keptMode);
+// file ended there. A missing file is made with createMode; with a backup, a log the entry
+// would fill goes to its backup name first, all in the same holding of the lock.
+s32 WriteXmlEntry(const astring* path, const XmlEntry& entry, u32 createMode,
+                  const XmlBackup* backup);
 
 }  // namespace pyxcfl::log

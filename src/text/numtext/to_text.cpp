@@ -17,6 +17,20 @@ constexpr std::size_t kRadixTextSize = kBinaryDigitsSize;
 
 enum class Decimal { kSigned, kUnsigned };
 
+// The digits of value in base 8, 10 or 16 (lower-case), as printf's %o, %u and %x give them,
+// at dest; returns their count. Written here, as the event logs number every record.
+s32 WriteDigits(astring* dest, u32 value, u32 base) {
+  char reversed[kRadixTextSize];
+  int count = 0;
+  do {
+    reversed[count++] = "0123456789abcdef"[value % base];
+    value /= base;
+  } while (value != 0);
+  for (int i = 0; i < count; ++i) dest[i] = reversed[count - 1 - i];
+  dest[count] = '\0';
+  return count;
+}
+
 // Text at the start of the room the caller promised: at least kRadixTextSize bytes. Radix 2, 8
 // and 16 show the 32-bit pattern; every other radix is decimal.
 s32 RadixText(astring* dest, u32 bits, u32 radix, Decimal decimal) {
@@ -24,12 +38,15 @@ s32 RadixText(astring* dest, u32 bits, u32 radix, Decimal decimal) {
     case 2:
       return static_cast<s32>(WriteBinaryDigits(bits, dest));
     case 8:
-      return std::snprintf(dest, kRadixTextSize, "%o", bits);
     case 16:
-      return std::snprintf(dest, kRadixTextSize, "%x", bits);
+      return WriteDigits(dest, bits, radix);
     default:
-      if (decimal == Decimal::kUnsigned) return std::snprintf(dest, kRadixTextSize, "%u", bits);
-      return std::snprintf(dest, kRadixTextSize, "%d", static_cast<s32>(bits));
+      if (decimal == Decimal::kUnsigned || static_cast<s32>(bits) >= 0) {
+        return WriteDigits(dest, bits, 10);
+      }
+      // Negated as u32, so that INT32_MIN has its magnitude too.
+      *dest = '-';
+      return 1 + WriteDigits(dest + 1, 0 - bits, 10);
   }
 }
 

@@ -27,6 +27,7 @@ constexpr u32 kMaxSize = 16384;
 constexpr u32 kDataBytes = 20;
 // More than any entry's length and any text record's estimate, the sizes a move counts with.
 constexpr std::size_t kLargestAddition = 3000;
+constexpr char kNotice[] = "Log backup created";
 
 // What a writer puts into record n of its own (counted over all runs).
 std::string Description(int writer, int n) {
@@ -104,8 +105,19 @@ class ConcurrentWriters : public pyxcfl_test::EventLogTest {
   // Each writer's record numbers in the order the two generations hold them, backup first.
   using Sequences = std::map<int, std::vector<int>>;
 
-  void ReadXml(const std::string& path, Sequences* sequences) const {
+  // A log made by a move to the backup starts with the notice, before any other writer's
+  // record; no notice stands anywhere else. startsWithNotice tells whether this one does.
+  static void ExpectNoticeFirstOnly(const std::vector<std::string>& descriptions,
+                                    bool* startsWithNotice) {
+    *startsWithNotice = !descriptions.empty() && descriptions[0] == kNotice;
+    for (std::size_t i = 1; i < descriptions.size(); ++i) {
+      EXPECT_NE(descriptions[i], kNotice) << "record " << i;
+    }
+  }
+
+  void ReadXml(const std::string& path, Sequences* sequences, bool* startsWithNotice) const {
     SCOPED_TRACE(path);
+    std::vector<std::string> descriptions;
     ASSERT_TRUE(pyxcfl_test::PassesXmlLint(path));
     std::optional<std::vector<std::string>> entries = pyxcfl_test::EntriesByElementTree(path);
     ASSERT_TRUE(entries.has_value());
@@ -114,21 +126,25 @@ class ConcurrentWriters : public pyxcfl_test::EventLogTest {
       ASSERT_NE(at, std::string::npos) << entry;
       const std::size_t end = entry.find("|Data=", at);
       const std::string description = entry.substr(at + 13, end - at - 13);
-      if (description == "Log backup created") continue;
+      descriptions.push_back(description);
+      if (description == kNotice) continue;
       int writer, n;
       ASSERT_TRUE(ParseDescription(description, &writer, &n)) << entry;
       EXPECT_NE(entry.find("|ID=" + std::to_string(n) + "|"), std::string::npos) << entry;
       EXPECT_EQ(entry.substr(end + 6), HexList(Data(writer, n))) << entry;
       (*sequences)[writer].push_back(n);
     }
+    ExpectNoticeFirstOnly(descriptions, startsWithNotice);
   }
 
-  void ReadText(const std::string& path, Sequences* sequences) const {
+  void ReadText(const std::string& path, Sequences* sequences, bool* startsWithNotice) const {
     SCOPED_TRACE(path);
+    std::vector<std::string> descriptions;
     std::optional<std::string> decoded = pyxcfl_test::DecodeWithIconv(path);
     ASSERT_TRUE(decoded.has_value()) << "iconv refuses the text log";
     for (const pyxcfl_test::ParsedTextRecord& record : pyxcfl_test::ParseTextLog(*decoded)) {
-      if (record.description == "Log backup created") continue;
+      descriptions.push_back(record.description);
+      if (record.description == kNotice) continue;
       int writer, n;
       ASSERT_TRUE(ParseDescription(record.description, &writer, &n)) << record.description;
       EXPECT_EQ(record.eventID, std::to_string(n));
@@ -137,6 +153,7 @@ class ConcurrentWriters : public pyxcfl_test::EventLogTest {
       EXPECT_EQ(record.dumpLines[0].substr(0, 59), FirstDumpLine(Data(writer, n)));
       (*sequences)[writer].push_back(n);
     }
+    ExpectNoticeFirstOnly(descriptions, startsWithNotice);
   }
 
   // What a move to the backup drops is always the oldest generation, so each writer's kept
@@ -177,11 +194,17 @@ TEST_F(ConcurrentWriters, NoRecordIsLostOrCutAndBothLogsStayReadable) {
     EXPECT_GE(pyxcfl_test::Content(BackupOf(xmlLog_)).size(), kMaxSize - kLargestAddition);
     EXPECT_GE(pyxcfl_test::Content(BackupOf(textLog_)).size(), kMaxSize - kLargestAddition);
     Sequences xml, text;
-    ReadXml(BackupOf(xmlLog_), &xml);
-    ReadXml(xmlLog_, &xml);
+    bool startsWithNotice = false;
+    ReadXml(BackupOf(xmlLog_), &xml, &startsWithNotice);
+    // Every log but the very first was made by a move and so starts with the notice.
+    EXPECT_TRUE(startsWithNotice || run == 0);
+    ReadXml(xmlLog_, &xml, &startsWithNotice);
+    EXPECT_TRUE(startsWithNotice);
     ExpectWholeTails(xml, first + kRecordsPerRun - 1);
-    ReadText(BackupOf(textLog_), &text);
-    ReadText(textLog_, &text);
+    ReadText(BackupOf(textLog_), &text, &startsWithNotice);
+    EXPECT_TRUE(startsWithNotice || run == 0);
+    ReadText(textLog_, &text, &startsWithNotice);
+    EXPECT_TRUE(startsWithNotice);
     ExpectWholeTails(text, first + kRecordsPerRun - 1);
     if (HasFatalFailure() || HasNonfatalFailure()) return;
   }

@@ -136,6 +136,9 @@ const RadixCase kRadixCases[] = {
     {-1, 10, "-1", "4294967295"},
     {INT32_MIN, 10, "-2147483648", "2147483648"},
     {INT32_MAX, 10, "2147483647", "2147483647"},
+    {0, 16, "0", "0"},
+    {0, 8, "0", "0"},
+    {0, 10, "0", "0"},
     {255, 7, "255", "255"},  // any other radix is decimal
     {-5, 0, "-5", "4294967291"},
     {5, 2, "101", "101"},
@@ -154,6 +157,22 @@ TEST(NumTextToText, LtoaInEveryRadix) {
     EXPECT_EQ(out[33], '#');
   }
   EXPECT_EQ(ltoa(1, nullptr, 10), -1);
+}
+
+// The digits are the C runtime's %o, %d and %x texts for every magnitude.
+TEST(NumTextToText, LtoaAgreesWithPrintf) {
+  u32 state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    const s32 value = static_cast<s32>(state >> (i % 32));
+    for (const auto& [radix, format] : {std::pair{8u, "%o"}, {10u, "%d"}, {16u, "%x"}}) {
+      char expected[40];
+      char out[40];
+      const int length = std::snprintf(expected, sizeof expected, format, value);
+      ASSERT_EQ(ltoa(value, out, radix), length) << value;
+      ASSERT_STREQ(out, expected);
+    }
+  }
 }
 
 TEST(NumTextToText, Dec2bin) {

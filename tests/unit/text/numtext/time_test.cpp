@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "pyxcfl/numtext.h"
 #include "support/time_zone.h"
@@ -37,6 +38,41 @@ TEST_F(NumTextTime, CtimeTextWithoutLineFeed) {
     char out[64];
     ASSERT_EQ(TimeToUTF8Str(&time, out, sizeof out), SUPT_STATUS_SUCCESS);
     EXPECT_STREQ(out, text);
+  }
+}
+
+// The text is written without the C runtime's formatter; it must still be ctime_r's text, line
+// feed dropped, for every time in every zone, and fail where ctime_r fails (past the year 9999
+// of a 64-bit time_t).
+TEST_F(NumTextTime, CtimeTextIsTheCRuntimes) {
+  std::vector<time_t> times = {0, 59, 60, 86399, 86400, 951782400, 951868799, 1734579636,
+                               2147483647};
+  u64 state = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    times.push_back(static_cast<time_t>((state >> 33) & 0x7FFFFFFF));
+  }
+  if (sizeof(time_t) == 8) {
+    for (s64 t : {s64{4102444800}, s64{253402300799}, s64{253402300800}, s64{253402387199},
+                  s64{253402387200}, s64{1} << 40, s64{1} << 55}) {
+      times.push_back(static_cast<time_t>(t));
+    }
+  }
+  for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "CET-1CEST,M3.5.0,M10.5.0/3",
+                           "<+1345>-13:45<+1445>,M9.5.0/2:45,M4.1.0/3:45"}) {
+    UseZone(zone);
+    for (time_t time : times) {
+      SCOPED_TRACE(testing::Message() << zone << " " << static_cast<s64>(time));
+      char expected[64];
+      char out[64];
+      if (ctime_r(&time, expected) == nullptr) {
+        EXPECT_EQ(TimeToUTF8Str(&time, out, sizeof out), SUPT_STATUS_FAILURE);
+        continue;
+      }
+      expected[std::strlen(expected) - 1] = '\0';
+      ASSERT_EQ(TimeToUTF8Str(&time, out, sizeof out), SUPT_STATUS_SUCCESS);
+      ASSERT_STREQ(out, expected);
+    }
   }
 }
 

@@ -167,6 +167,35 @@ TEST_F(SafeTime, AsctimeChecksEveryField) {
   EXPECT_EQ(asctime_s(out, 0, &tm), EINVAL);
 }
 
+// Valid fields give asctime_r's text, whatever they hold, however large the year.
+TEST_F(SafeTime, AsctimeTextIsTheCRuntimes) {
+  for (int year : {0, 70, 99, 100, 124, 999, 8099, 8100, 9000, 2147481747}) {
+    for (int wday = 0; wday < 7; ++wday) {
+      for (int mon = 0; mon < 12; ++mon) {
+        for (int mday : {1, 9, 10, 31}) {
+          Tm tm = ValidTm();
+          tm.tm_year = year;
+          tm.tm_wday = wday;
+          tm.tm_mon = mon;
+          tm.tm_mday = mday;
+          tm.tm_hour = (wday * 5 + mon) % 24;
+          tm.tm_min = (mon * 7 + mday) % 60;
+          tm.tm_sec = (year + mday) % 60;
+          SCOPED_TRACE(testing::Message() << year << " " << wday << " " << mon << " " << mday);
+          char expected[26];
+          char out[26];
+          if (asctime_r(&tm, expected) == nullptr) {
+            EXPECT_EQ(asctime_s(out, sizeof out, &tm), -1);
+            continue;
+          }
+          ASSERT_EQ(asctime_s(out, sizeof out, &tm), 0);
+          ASSERT_STREQ(out, expected);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SafeTime, CtimeAndLocaltime) {
   char out[26];
   time_t t = 978404645;  // 2001-01-02 03:04:05 UTC
