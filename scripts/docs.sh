@@ -8,10 +8,21 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-if ! command -v doxygen > /dev/null; then
+# Debian's doxygen; another install holding the dpkg lock is waited for (a few minutes at most).
+install_doxygen() {
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq --no-install-recommends doxygen > /dev/null
-fi
+  local try
+  for try in 1 2 3 4 5 6; do
+    if apt-get update -qq && apt-get install -y -qq --no-install-recommends doxygen > /dev/null
+    then
+      return 0
+    fi
+    echo "docs: apt-get failed (dpkg lock busy?), retrying in 20 s" >&2
+    sleep 20
+  done
+  return 1
+}
+command -v doxygen > /dev/null || install_doxygen || { echo "docs: cannot install doxygen" >&2; exit 1; }
 
 inputs=()
 for header in "$@"; do
