@@ -74,7 +74,7 @@ PYXCFL_API void SUPTMiscFileLockDestroy(void *pFileLock);
 
 /** Makes the registry; called by OSSuptAttach. A registry already made is kept with its
  * records, so that handles given out stay valid.
- * @return 0, or -1 when its mutex cannot be made. */
+ * @return SUPT_STATUS_SUCCESS (0), or SUPT_STATUS_FAILURE (-1) when its mutex cannot be made. */
 PYXCFL_API s32 OSFileLockSuptAttach(void);
 
 /** Frees the registry with every record and its mutex; nothing when there is none. Called by

@@ -75,7 +75,8 @@ typedef struct INIEnumEntry {
 /** Parses one line as a section line.
  * @param pLine the line.
  * @param pName gets the name (256 bytes; a longer name is cut to 255 bytes).
- * @return 0 for a section line, with its name; -1 for any other line, with the empty name;
+ * @return SUPT_STATUS_SUCCESS (0) for a section line, with its name; SUPT_STATUS_FAILURE (-1)
+ *         for any other line, with the empty name;
  *         SUPT_STATUS_READ_FAILED (261) for a '[' without ']', with the part read;
  *         SUPT_STATUS_BAD_PARAMETER (2) for a null argument. */
 PYXCFL_API s32 ParseForSection(astring *pLine, astring *pName);
@@ -536,16 +537,18 @@ PYXCFL_API astring *GetBackupPathFileName(const astring *pPathFileName);
 
 /** Removes a file.
  * @param pPathFileName the file.
- * @return 0, or -1 (also for a null path). */
+ * @return SUPT_STATUS_SUCCESS (0), or SUPT_STATUS_FAILURE (-1) (also for a null path). */
 PYXCFL_API s32 DelFile(const astring *pPathFileName);
 /** Makes a directory (mode 0755, the last component only).
  * @param pPath the directory.
- * @return 0 when it is made or something exists under the name, else -1. */
+ * @return SUPT_STATUS_SUCCESS (0) when it is made or something exists under the name, else
+ *         SUPT_STATUS_FAILURE (-1). */
 PYXCFL_API s32 CreateDir(const astring *pPath);
 /** Removes an empty directory.
  * @param pPath the directory.
- * @return 0; SUPT_STATUS_INVALID_DATA (257) when it is not empty; SUPT_STATUS_NOT_FOUND (256)
- *         when it does not exist; -1 otherwise (also for a null path). */
+ * @return SUPT_STATUS_SUCCESS (0); SUPT_STATUS_INVALID_DATA (257) when it is not empty;
+ *         SUPT_STATUS_NOT_FOUND (256) when it does not exist; SUPT_STATUS_FAILURE (-1) otherwise
+ *         (also for a null path). */
 PYXCFL_API s32 DelDir(const astring *pPath);
 
 PYXCFL_END_DECLS

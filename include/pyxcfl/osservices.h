@@ -120,12 +120,14 @@ PYXCFL_API void *SMLibLinkToExportFN(void *pLib, const astring *pName);
 /** OSLibUnLinkFromExportFN under the facade's name, arguments and result alike.
  * @param pLib the library handle.
  * @param pName the symbol's name.
- * @return as OSLibUnLinkFromExportFN: 0, 271 or 257.
+ * @return as OSLibUnLinkFromExportFN: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_INVALID_ARGUMENT (271)
+ *         or SUPT_STATUS_INVALID_DATA (257).
  * @see OSLibUnLinkFromExportFN */
 PYXCFL_API s32 SMLibUnLinkFromExportFN(void *pLib, const astring *pName);
 /** OSLibUnLoad under the facade's name, arguments and result alike.
  * @param pLib the library handle.
- * @return as OSLibUnLoad: 0, -1, 271 or 257.
+ * @return as OSLibUnLoad: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_FAILURE (-1),
+ *         SUPT_STATUS_INVALID_ARGUMENT (271) or SUPT_STATUS_INVALID_DATA (257).
  * @see OSLibUnLoad */
 PYXCFL_API s32 SMLibUnLoad(void *pLib);
 

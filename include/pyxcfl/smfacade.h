@@ -31,7 +31,9 @@ PYXCFL_API u64 SMRefTicksGet(void);
  * @param pMessage the record's text.
  * @param reserved1 not used.
  * @param reserved2 not used.
- * @return as OSAppendToSysLog: 0, -1, 271, 272.
+ * @return as OSAppendToSysLog: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_FAILURE (-1),
+ *         SUPT_STATUS_INVALID_ARGUMENT (271), SUPT_STATUS_NO_MEMORY (272) or the number
+ *         rendering's failure.
  * @see OSAppendToSysLog */
 PYXCFL_API s32 SMAppendToOSSysLog(u16 eventType, u16 category, u32 eventNumber,
                                   const astring *pIdent, const astring *pMessage, u32 reserved1,
@@ -71,22 +73,26 @@ PYXCFL_API void *SMEventOpen(const astring *pName);
 /** Waits for an event.
  * @param pEvent the event handle.
  * @param timeout milliseconds; OS_WAIT_FOREVER waits without limit, 0 tries once.
- * @return as OSEventWait: 0, 3, -1, 271 or 257.
+ * @return as OSEventWait: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_TIMEOUT (3), SUPT_STATUS_FAILURE
+ *         (-1), SUPT_STATUS_INVALID_ARGUMENT (271) or SUPT_STATUS_INVALID_DATA (257).
  * @see OSEventWait */
 PYXCFL_API s32 SMEventWait(void *pEvent, u32 timeout);
 /** Signals an event.
  * @param pEvent the event handle.
- * @return as OSEventSet: 0, -1, 271 or 257.
+ * @return as OSEventSet: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_FAILURE (-1),
+ *         SUPT_STATUS_INVALID_ARGUMENT (271) or SUPT_STATUS_INVALID_DATA (257).
  * @see OSEventSet */
 PYXCFL_API s32 SMEventSet(void *pEvent);
 /** Makes an event not signalled.
  * @param pEvent the event handle.
- * @return as OSEventReset: 0, -1, 271 or 257.
+ * @return as OSEventReset: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_FAILURE (-1),
+ *         SUPT_STATUS_INVALID_ARGUMENT (271) or SUPT_STATUS_INVALID_DATA (257).
  * @see OSEventReset */
 PYXCFL_API s32 SMEventReset(void *pEvent);
 /** Pulses an event.
  * @param pEvent the event handle.
- * @return as OSEventPulse: 0, -1, 271 or 257.
+ * @return as OSEventPulse: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_FAILURE (-1),
+ *         SUPT_STATUS_INVALID_ARGUMENT (271) or SUPT_STATUS_INVALID_DATA (257).
  * @see OSEventPulse */
 PYXCFL_API s32 SMEventPulse(void *pEvent);
 /** Frees an event handle.
@@ -144,14 +150,18 @@ PYXCFL_API void *SMSemaphoreOpen(const astring *pName);
 /** Takes one unit of a semaphore.
  * @param pSemaphore the semaphore handle.
  * @param timeout milliseconds; OS_WAIT_FOREVER waits without limit, 0 tries once.
- * @return as OSSemaphoreAcquireWait: 0, 3, -1, 271 or 257.
+ * @return as OSSemaphoreAcquireWait: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_TIMEOUT (3),
+ *         SUPT_STATUS_FAILURE (-1), SUPT_STATUS_INVALID_ARGUMENT (271) or SUPT_STATUS_INVALID_DATA
+ *         (257).
  * @see OSSemaphoreAcquireWait */
 PYXCFL_API s32 SMSemaphoreAcquireWait(void *pSemaphore, u32 timeout);
 /** Adds units to a semaphore.
  * @param pSemaphore the semaphore handle.
  * @param releaseCount units to add, -32767 to 32767.
  * @param pPreviousCount gets the count before; may be null.
- * @return as OSSemaphoreRelease: 0, 16, -1, 271 or 257.
+ * @return as OSSemaphoreRelease: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_BUFFER_TOO_SMALL (16),
+ *         SUPT_STATUS_FAILURE (-1), SUPT_STATUS_INVALID_ARGUMENT (271) or SUPT_STATUS_INVALID_DATA
+ *         (257).
  * @see OSSemaphoreRelease */
 PYXCFL_API s32 SMSemaphoreRelease(void *pSemaphore, s32 releaseCount, u32 *pPreviousCount);
 /** Frees a semaphore handle.
@@ -178,12 +188,14 @@ PYXCFL_API void *SMMutexOpen(const astring *pName);
 /** Locks a mutex.
  * @param pMutex the mutex handle.
  * @param timeout milliseconds; OS_WAIT_FOREVER waits without limit, 0 tries once.
- * @return as OSMutexLock: 0, 3, -1, 271 or 257.
+ * @return as OSMutexLock: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_TIMEOUT (3), SUPT_STATUS_FAILURE
+ *         (-1), SUPT_STATUS_INVALID_ARGUMENT (271) or SUPT_STATUS_INVALID_DATA (257).
  * @see OSMutexLock */
 PYXCFL_API s32 SMMutexLock(void *pMutex, u32 timeout);
 /** Unlocks a mutex the caller holds.
  * @param pMutex the mutex handle.
- * @return as OSMutexUnLock: 0, 271 or 257.
+ * @return as OSMutexUnLock: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_INVALID_ARGUMENT (271) or
+ *         SUPT_STATUS_INVALID_DATA (257).
  * @see OSMutexUnLock */
 PYXCFL_API s32 SMMutexUnLock(void *pMutex);
 /** Closes and frees a mutex handle.
@@ -200,22 +212,25 @@ PYXCFL_API OSThreadHandle *SMThreadStart(OSThreadStartFN pfnStart, OSThreadArg a
 /** Starts a detached thread.
  * @param pfnStart the start function.
  * @param arg its argument.
- * @return as OSThreadStartAndRelease: 0, -1 or 271.
+ * @return as OSThreadStartAndRelease: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_FAILURE (-1) or
+ *         SUPT_STATUS_INVALID_ARGUMENT (271).
  * @see OSThreadStartAndRelease */
 PYXCFL_API s32 SMThreadStartAndRelease(OSThreadStartFN pfnStart, OSThreadArg arg);
 /** Waits for a thread to end and frees its handle.
  * @param pThread the thread handle.
- * @return as OSThreadStop: 0, -1 or 271.
+ * @return as OSThreadStop: SUPT_STATUS_SUCCESS (0), SUPT_STATUS_FAILURE (-1) or
+ *         SUPT_STATUS_INVALID_ARGUMENT (271).
  * @see OSThreadStop */
 PYXCFL_API s32 SMThreadStop(OSThreadHandle *pThread);
 /** Sends signal 9 to a thread (ending the process) and frees its handle.
  * @param pThread the thread handle.
- * @return as OSThreadKill: 0 or 271.
+ * @return as OSThreadKill: SUPT_STATUS_SUCCESS (0) or SUPT_STATUS_INVALID_ARGUMENT (271).
  * @see OSThreadKill */
 PYXCFL_API s32 SMThreadKill(OSThreadHandle *pThread);
 /** The calling thread's identifier. @return as OSThreadGetID. @see OSThreadGetID */
 PYXCFL_API u32 SMThreadGetID(void);
-/** Gives up the processor. @return as OSThreadYield: 0 or -1. @see OSThreadYield */
+/** Gives up the processor. @return as OSThreadYield: the result of sched_yield, 0 or -1.
+ * @see OSThreadYield */
 PYXCFL_API s32 SMThreadYield(void);
 /** Polls standard input. @return as OSkbhit. @see OSkbhit */
 PYXCFL_API booln SMkbhit(void);
