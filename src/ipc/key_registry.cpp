@@ -81,6 +81,14 @@ u32 NextKeyAfter(char* list, u32 listSize) {
   return largest + 1;
 }
 
+// Only a name the registry does not hold gets a new key. A lookup that failed for another
+// reason (no memory, a read error) says nothing about the name, and a name that has a key must
+// never be given a second one: processes that looked it up before would use the old key.
+bool NameIsUnregistered(s32 nameStatus) {
+  return nameStatus == SUPT_STATUS_KEY_NOT_FOUND || nameStatus == SUPT_STATUS_SECTION_NOT_FOUND ||
+         nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND;
+}
+
 // The key a new name gets, or 0 when the registry cannot tell it.
 u32 NewKey(s32 nameStatus) {
   if (nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND) {
@@ -127,6 +135,7 @@ extern "C" u32 GetUniqueKeyFromStr(const astring* pName) {
   u32 key = 0;
   s32 status = ReadRegisteredKey(pName, &key);
   if (status == SUPT_STATUS_SUCCESS) return key;
+  if (!NameIsUnregistered(status)) return 0;
   key = NewKey(status);
   if (key == 0 || !RegisterName(pName, key)) return 0;
   return key;
