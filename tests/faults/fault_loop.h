@@ -1,0 +1,79 @@
+// The loop of the fault tests, in the manner of SQLite's malloc tests: a scenario runs once to
+// count the library's calls of one kind, then once for each N failing the Nth, each time with its
+// own set-up and tear-down. Around every run the loop checks what must hold whatever failed: no
+// block the library allocated is left (LeakSanitizer checks as well where it runs), no
+// descriptor is left open.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "faults/interposer.h"
+#include "pyxcfl/types.h"
+
+namespace pyxcfl_faults {
+
+// One run of a scenario: the call under test goes through Armed, everything else (set-up,
+// checks, tear-down) runs disarmed.
+class FaultRun {
+ public:
+  FaultRun(Kind kind, unsigned failAt, WriteFault writeFault)
+      : kind_(kind), failAt_(failAt), writeFault_(writeFault) {}
+
+  // Runs call with the fault armed and returns its result.
+  template <typename Call>
+  auto Armed(Call&& call) {
+    // Counting goes on across the calls of one run; once the fault has been delivered, later
+    // calls only count.
+    const unsigned left = failAt_ > count_ && !failed_ ? failAt_ - count_ : 0;
+    Arm(kind_, left, writeFault_);
+    auto result = call();
+    count_ += Disarm();
+    failed_ = failed_ || Fired();
+    return result;
+  }
+
+  // The fault reached the library during this run.
+  bool failed() const { return failed_; }
+  unsigned failAt() const { return failAt_; }
+  unsigned count() const { return count_; }
+
+ private:
+  Kind kind_;
+  unsigned failAt_;
+  WriteFault writeFault_;
+  unsigned count_ = 0;
+  bool failed_ = false;
+};
+
+using Scenario = std::function<void(FaultRun&)>;
+
+// Runs scenario once counting, then failing each call of the kind in turn; returns the number
+// of failing runs. Checks after each run that the library's blocks and the open descriptors are
+// as before it.
+unsigned RunLoop(const std::string& name, Kind kind, const Scenario& scenario,
+                 WriteFault writeFault = WriteFault::kNoSpace);
+
+// Totals over a test binary's run, printed at its end.
+void CountCases(const std::string& group, unsigned cases);
+
+// --- Checks shared by the scenarios.
+
+// The lock of this path is free: another process takes it exclusively at once, and so does this
+// one.
+void ExpectLockFree(const std::string& path);
+
+// The names in a directory, "." and ".." left out.
+std::set<std::string> Listing(const std::string& dir);
+
+std::string Content(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+bool Exists(const std::string& path);
+
+// Whether status is one of these; for EXPECT_TRUE with a readable message.
+::testing::AssertionResult StatusIn(s32 status, std::initializer_list<s32> allowed);
+
+}  // namespace pyxcfl_faults
