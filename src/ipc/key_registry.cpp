@@ -1,5 +1,8 @@
 // The object key registry: an INI file in the IPC directory that maps object names to the
 // System V keys of their semaphore sets and segments, and the keys back to the names.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,10 +92,18 @@ bool NameIsUnregistered(s32 nameStatus) {
          nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND;
 }
 
+// A registry that cannot be opened is a new one only when there is no file. One that exists but
+// cannot be opened now (no descriptor left, no permission) holds keys that a count started
+// afresh would give to a second name.
+bool RegistryIsMissing() {
+  struct stat st;
+  return ::lstat(p_gIPCINIPathFileName, &st) != 0 && errno == ENOENT;
+}
+
 // The key a new name gets, or 0 when the registry cannot tell it.
 u32 NewKey(s32 nameStatus) {
   if (nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND) {
-    return kFirstKey;
+    return RegistryIsMissing() ? kFirstKey : 0;
   }
   MallocPtr<char> list;
   u32 listSize = 0;
