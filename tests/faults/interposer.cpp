@@ -63,15 +63,16 @@ std::atomic<unsigned> gCount{0};
 std::atomic<bool> gFired{false};
 std::atomic<int> gWriteFault{0};
 
-// True when this call of the library's is to fail.
-bool ShouldFail(Kind kind, void* returnAddress) {
+// True when this call of the library's is to fail. extends tells, for a write, whether it
+// needs new blocks of the disk, which a disk that filled up refuses from then on.
+bool ShouldFail(Kind kind, void* returnAddress, bool extends = true) {
   if (!gArmed.load(std::memory_order_acquire) || gKind.load() != static_cast<int>(kind)) {
     return false;
   }
   if (!FromLibrary(returnAddress)) return false;
   const unsigned n = ++gCount;
   // A full disk stays full: every write after the first failed one fails too.
-  if (kind == Kind::kWrite && gFired.load()) return true;
+  if (kind == Kind::kWrite && gFired.load()) return extends;
   if (gFailAt.load() == 0 || n != gFailAt.load()) return false;
   gFired = true;
   return true;
@@ -192,6 +193,24 @@ int HalfVector(const iovec* iov, int count, iovec* half) {
     ++used;
   }
   return used;
+}
+
+// A full disk refuses only new blocks: a write over bytes the file already has goes through.
+// offset -1 is the descriptor's position (the end for a descriptor opened to append).
+bool Extends(int fd, off_t offset, size_t size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return true;
+  if (offset < 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    offset = (flags >= 0 && (flags & O_APPEND) != 0) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+  }
+  return offset < 0 || offset + static_cast<off_t>(size) > st.st_size;
+}
+
+size_t VectorBytes(const iovec* iov, int count) {
+  size_t total = 0;
+  for (int i = 0; i < count; ++i) total += iov[i].iov_len;
+  return total;
 }
 
 bool IsWriter(FILE* stream) {
@@ -343,7 +362,7 @@ char* strdup(const char* text) {
 
 ssize_t write(int fd, const void* data, size_t size) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS())) {
+  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS(), pf::Extends(fd, -1, size))) {
     if (pf::FirstShortWrite() && size > 1) return next(fd, data, size / 2);
     errno = ENOSPC;
     return -1;
@@ -353,7 +372,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS())) {
+  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS(), pf::Extends(fd, offset, size))) {
     if (pf::FirstShortWrite() && size > 1) return next(fd, data, size / 2, offset);
     errno = ENOSPC;
     return -1;
@@ -363,7 +382,7 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 
 ssize_t writev(int fd, const iovec* iov, int count) {
   static auto next = Next<ssize_t (*)(int, const iovec*, int)>("writev");
-  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS())) {
+  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS(), pf::Extends(fd, -1, pf::VectorBytes(iov, count)))) {
     iovec half[64];
     int used = pf::FirstShortWrite() ? pf::HalfVector(iov, count, half) : 0;
     if (used > 0) return next(fd, half, used);
@@ -375,7 +394,8 @@ ssize_t writev(int fd, const iovec* iov, int count) {
 
 ssize_t pwritev(int fd, const iovec* iov, int count, off_t offset) {
   static auto next = Next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev");
-  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS())) {
+  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS(),
+                 pf::Extends(fd, offset, pf::VectorBytes(iov, count)))) {
     iovec half[64];
     int used = pf::FirstShortWrite() ? pf::HalfVector(iov, count, half) : 0;
     if (used > 0) return next(fd, half, used, offset);

@@ -1,1 +1,307 @@
-// placeholder
+// I/O faults: under the INI writer and reader, the key registry and both log writers, each write
+// (cut short, or refused for a full disk), fsync, rename, open, fcntl and read call of the
+// library fails in turn. The old content survives (or the new one is complete), the status
+// tells of the failure, no temporary file is left and no lock is held.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "faults/fault_loop.h"
+#include "pyxcfl/filelock.h"
+#include "pyxcfl/ini.h"
+#include "pyxcfl/ipc.h"
+#include "pyxcfl/logfiles.h"
+#include "pyxcfl/smlog.h"
+#include "pyxcfl/xmllog.h"
+#include "support/ipc_host.h"
+#include "unit/log/log_fixture.h"
+
+namespace pyxcfl_faults {
+namespace {
+
+using pyxcfl_test::IpcHost;
+using pyxcfl_test::LogHost;
+
+struct Fault {
+  Kind kind;
+  WriteFault writeFault;
+  const char* label;
+};
+
+const Fault kFaults[] = {
+    {Kind::kWrite, WriteFault::kNoSpace, "write ENOSPC"},
+    {Kind::kWrite, WriteFault::kShortWrite, "short write"},
+    {Kind::kSync, WriteFault::kNoSpace, "fsync EIO"},
+    {Kind::kRename, WriteFault::kNoSpace, "rename EIO"},
+    {Kind::kOpen, WriteFault::kNoSpace, "open EMFILE"},
+    {Kind::kFcntl, WriteFault::kNoSpace, "fcntl ENOLCK"},
+    {Kind::kRead, WriteFault::kNoSpace, "read EIO"},
+};
+
+struct Row {
+  const char* name;
+  Scenario scenario;
+};
+
+// Every row under every fault; the figure counts (function, call site) pairs.
+void RunRows(const std::vector<Row>& rows) {
+  unsigned cases = 0;
+  for (const Row& row : rows) {
+    for (const Fault& fault : kFaults) {
+      cases += RunLoop(std::string(row.name) + " / " + fault.label, fault.kind, row.scenario,
+                       fault.writeFault);
+    }
+  }
+  CountCases("I/O call site", cases);
+}
+
+// --- INI files.
+
+const std::string kIni =
+    "; settings\n"
+    "[General]\n"
+    "name=old value\n"
+    "count=12\n"
+    "\n"
+    "# other\n"
+    "[Other]\n"
+    "x=1\n";
+
+struct IniHost {
+  IpcHost host;
+  std::string dir = host.path() + "/ini";
+  std::string file = dir + "/agent.ini";
+  std::string backup = dir + "/agent.bak";
+  explicit IniHost(const std::string& content) {
+    EXPECT_EQ(mkdir(dir.c_str(), 0755), 0);
+    if (content != "(absent)") WriteFile(file, content);
+  }
+};
+
+// The content the next reader or writer sees: a backup left by a rewrite cut off between its
+// renames is moved back first.
+std::string SeenContent(const IniHost& ini) {
+  return Exists(ini.backup) ? Content(ini.backup) : Content(ini.file);
+}
+
+void ExpectIniWhole(const IniHost& ini, s32 status, const std::string& before,
+                    const std::string& after) {
+  const std::string seen = SeenContent(ini);
+  if (status == SUPT_STATUS_SUCCESS) {
+    EXPECT_EQ(seen, after) << "success reported, but the change is not in the file";
+  } else {
+    EXPECT_TRUE(seen == before || seen == after) << "neither the old nor the new content:\n"
+                                                 << seen;
+  }
+  ExpectLockFree(ini.file);
+  // A reader puts a leftover backup back; then only the file itself may remain.
+  char value[32];
+  u32 size = sizeof value;
+  ReadINIFileValue_astring("General", "count", value, &size, nullptr, 0, ini.file.c_str(), TRUE);
+  std::set<std::string> expected;
+  if (Exists(ini.file)) expected.insert("agent.ini");
+  EXPECT_EQ(Listing(ini.dir), expected) << "temporary or backup files are left";
+  EXPECT_EQ(Content(ini.file), seen);
+}
+
+TEST(IoFailure, IniWriter) {
+  struct Change {
+    const char* name;
+    std::function<s32(const std::string&)> write;
+    std::string before = kIni;
+  };
+  const std::vector<Change> changes = {
+      {"WriteINIFileValue_astring replacing a key",
+       [](const std::string& f) {
+         return WriteINIFileValue_astring("General", "name", "new", 4, f.c_str(), TRUE);
+       }},
+      {"WriteINIFileValue_astring adding a section",
+       [](const std::string& f) {
+         return WriteINIFileValue_astring("New", "k", "v", 2, f.c_str(), TRUE);
+       }},
+      {"WriteINIFileValue_astring creating the file",
+       [](const std::string& f) {
+         return WriteINIFileValue_astring("New", "k", "v", 2, f.c_str(), TRUE);
+       },
+       "(absent)"},
+      {"WriteINIFileValue_astring deleting a section",
+       [](const std::string& f) {
+         return WriteINIFileValue_astring("General", nullptr, nullptr, 0, f.c_str(), TRUE);
+       }},
+  };
+  std::vector<Row> rows;
+  for (const Change& change : changes) {
+    std::string after;
+    {
+      IniHost ini(change.before);
+      EXPECT_EQ(change.write(ini.file), SUPT_STATUS_SUCCESS);
+      after = Content(ini.file);
+    }
+    rows.push_back({change.name, [change, after](FaultRun& run) {
+                      IniHost ini(change.before);
+                      s32 status = run.Armed([&] { return change.write(ini.file); });
+                      ExpectIniWhole(ini, status, change.before, after);
+                    }});
+  }
+  rows.push_back({"ReadINIFileValue_astring", [](FaultRun& run) {
+                    IniHost ini(kIni);
+                    char value[32] = "";
+                    u32 size = sizeof value;
+                    s32 status = run.Armed([&] {
+                      return ReadINIFileValue_astring("General", "count", value, &size, nullptr,
+                                                      0, ini.file.c_str(), TRUE);
+                    });
+                    if (status == SUPT_STATUS_SUCCESS) {
+                      EXPECT_STREQ(value, "12");
+                    } else {
+                      EXPECT_STREQ(value, "") << "a failed read passed on a value";
+                    }
+                    ExpectIniWhole(ini, status, kIni, kIni);
+                  }});
+  RunRows(rows);
+}
+
+// --- The key registry.
+
+std::string RegistryKeyOf(const std::string& name) {
+  u32 key = 0, size = sizeof key;
+  if (ReadINIFileValue_u32(IPC_KEY_NAME_SECTION, name.c_str(), &key, &size, nullptr, 0,
+                           p_gIPCINIPathFileName, TRUE) != SUPT_STATUS_SUCCESS) {
+    return "";
+  }
+  return std::to_string(key);
+}
+
+void ExpectOneKeyEach(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const u32 key = GetUniqueKeyFromStr(name.c_str());
+    ASSERT_NE(key, 0u) << name;
+    EXPECT_EQ(GetUniqueKeyFromStr(name.c_str()), key) << name;
+    EXPECT_EQ(RegistryKeyOf(name), std::to_string(key));
+    char back[64];
+    u32 size = sizeof back;
+    EXPECT_EQ(ReadINIFileValue_astring(IPC_KEY_NUMBER_SECTION, std::to_string(key).c_str(), back,
+                                       &size, nullptr, 0, p_gIPCINIPathFileName, TRUE),
+              SUPT_STATUS_SUCCESS);
+    EXPECT_EQ(back, name);
+  }
+  ExpectLockFree(p_gIPCINISemLockName);
+  ExpectLockFree(p_gIPCINIPathFileName);
+}
+
+TEST(IoFailure, KeyRegistry) {
+  const std::string known = "pksupsmp00000000000000000000000000000001";
+  const std::string fresh = "pksupsmp00000000000000000000000000000002";
+  std::vector<Row> rows = {
+      {"GetUniqueKeyFromStr of a new name",
+       [&](FaultRun& run) {
+         IpcHost host;
+         ASSERT_EQ(GetUniqueKeyFromStr(known.c_str()), 300001u);
+         u32 key = run.Armed([&] { return GetUniqueKeyFromStr(fresh.c_str()); });
+         if (key != 0) {
+           EXPECT_EQ(key, 300002u);
+           EXPECT_EQ(RegistryKeyOf(fresh), "300002") << "a key was given but not kept";
+         }
+         EXPECT_EQ(RegistryKeyOf(known), "300001");
+         ExpectOneKeyEach({known, fresh});
+       }},
+      {"GetUniqueKeyFromStr of a known name",
+       [&](FaultRun& run) {
+         IpcHost host;
+         ASSERT_EQ(GetUniqueKeyFromStr(known.c_str()), 300001u);
+         const std::string before = Content(p_gIPCINIPathFileName);
+         u32 key = run.Armed([&] { return GetUniqueKeyFromStr(known.c_str()); });
+         EXPECT_TRUE(key == 0 || key == 300001u) << key;
+         EXPECT_EQ(Content(p_gIPCINIPathFileName), before);
+         ExpectOneKeyEach({known});
+       }},
+  };
+  RunRows(rows);
+}
+
+// --- The event logs.
+
+const std::string kXmlBefore = std::string(xmlLogFileHdr) + "<EventLog><LogEntry>old</LogEntry>" +
+                               xmlLogEndTag;
+
+// The old records survive whatever failed; a write cut off may leave part of the new record,
+// which the next append of that log writes over (XML) or follows (text); that append succeeds.
+void ExpectLogGoesOn(const std::string& path, const std::string& kept, s32 status, bool xml,
+                     const std::function<s32()>& append) {
+  std::string now = Content(path);
+  EXPECT_EQ(now.compare(0, kept.size(), kept), 0) << "the old records did not survive";
+  if (status == SUPT_STATUS_SUCCESS) {
+    EXPECT_GT(now.size(), kept.size() + (xml ? 11 : 0));
+    if (xml) { EXPECT_EQ(now.substr(now.size() - 11), xmlLogEndTag); }
+  }
+  ExpectLockFree(path);
+  EXPECT_EQ(append(), SUPT_STATUS_SUCCESS) << "the log cannot be written after the failure";
+  now = Content(path);
+  EXPECT_EQ(now.compare(0, kept.size(), kept), 0);
+  if (xml) { EXPECT_EQ(now.substr(now.size() - 11), xmlLogEndTag); }
+}
+
+TEST(IoFailure, EventLogs) {
+  const u8 data[20] = {1, 2, 3};
+  std::vector<Row> rows = {
+      {"AppendToXMLLog",
+       [&](FaultRun& run) {
+         LogHost host;
+         WriteFile(host.xmlLog(), kXmlBefore);
+         auto append = [&] {
+           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event",
+                                 logBackupHintURL, data, sizeof data, gSMLogMaxSizeMin);
+         };
+         s32 status = run.Armed(append);
+         if (status == SUPT_STATUS_SUCCESS) {
+           EXPECT_NE(Content(host.xmlLog()).find("<Description>event</Description>"),
+                     std::string::npos);
+         } else if (status != SUPT_STATUS_SUCCESS) {
+           EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE,
+                                         SUPT_STATUS_INVALID_DATA, SUPT_STATUS_ACCESS_DENIED}));
+         }
+         ExpectLogGoesOn(host.xmlLog(), kXmlBefore.substr(0, kXmlBefore.size() - 11), status,
+                         true, append);
+       }},
+      {"AppendToXMLLog creating the log",
+       [&](FaultRun& run) {
+         LogHost host;
+         auto append = [&] {
+           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event",
+                                 nullptr, nullptr, 0, gSMLogMaxSizeMin);
+         };
+         s32 status = run.Armed(append);
+         if (status != SUPT_STATUS_SUCCESS) {
+           EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE,
+                                         SUPT_STATUS_INVALID_DATA, SUPT_STATUS_ACCESS_DENIED}));
+         }
+         ExpectLogGoesOn(host.xmlLog(), "", status, true, append);
+         EXPECT_EQ(Content(host.xmlLog()).compare(0, 48, std::string(xmlLogFileHdr) + "<EventLog>"),
+                   0);
+       }},
+      {"AppendToUNITXTLog",
+       [&](FaultRun& run) {
+         LogHost host;
+         auto append = [&] {
+           return AppendToUNITXTLog(host.textLog().c_str(), 2, 1, 7, "src", "event", data,
+                                    sizeof data, gSMLogMaxSizeMin);
+         };
+         ASSERT_EQ(append(), SUPT_STATUS_SUCCESS);
+         const std::string before = Content(host.textLog());
+         s32 status = run.Armed(append);
+         if (status != SUPT_STATUS_SUCCESS) {
+           EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE,
+                                         SUPT_STATUS_ACCESS_DENIED}));
+         } else {
+           EXPECT_EQ(Content(host.textLog()).size(), 2 * before.size() - 256);
+         }
+         ExpectLogGoesOn(host.textLog(), before, status, false, append);
+       }},
+  };
+  RunRows(rows);
+}
+
+}  // namespace
+}  // namespace pyxcfl_faults
