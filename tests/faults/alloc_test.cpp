@@ -38,9 +38,15 @@ struct Row {
   Scenario scenario;
 };
 
+// Every row with the Nth allocation failing alone, then with every allocation from the Nth on
+// failing.
 void RunRows(const std::vector<Row>& rows) {
   unsigned cases = 0;
-  for (const Row& row : rows) cases += RunLoop(row.name, Kind::kAlloc, row.scenario);
+  for (const Row& row : rows) {
+    cases += RunLoop(row.name, Kind::kAlloc, row.scenario, Mode::kOnce);
+    cases += RunLoop(std::string(row.name) + " / from then on", Kind::kAlloc, row.scenario,
+                     Mode::kFromThenOn);
+  }
   CountCases("allocation N", cases);
 }
 

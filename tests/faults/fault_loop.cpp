@@ -54,22 +54,23 @@ Totals* gTotals = static_cast<Totals*>(::testing::AddGlobalTestEnvironment(new T
 void CountCases(const std::string& group, unsigned cases) { gTotals->Add(group, cases); }
 
 unsigned RunLoop(const std::string& name, Kind kind, const Scenario& scenario,
-                 WriteFault writeFault) {
+                 Mode mode) {
   EXPECT_TRUE(LibraryRangeKnown()) << "the library's code was not found among the loaded objects";
   unsigned calls = 0;
   {
     SCOPED_TRACE(name + ": counting run");
-    FaultRun counting(kind, 0, writeFault);
+    FaultRun counting(kind, 0, mode);
     scenario(counting);
     calls = counting.count();
   }
+  std::printf("  %s: %u %s calls\n", name.c_str(), calls, KindName(kind));
   unsigned cases = 0;
   for (unsigned n = 1; n <= calls; ++n) {
     SCOPED_TRACE(name + ": " + KindName(kind) + " call " + std::to_string(n) + " of " +
                  std::to_string(calls) + " fails");
     const std::size_t blocks = LiveLibraryBlocks();
     const std::size_t descriptors = OpenDescriptors();
-    FaultRun run(kind, n, writeFault);
+    FaultRun run(kind, n, mode);
     scenario(run);
     EXPECT_TRUE(run.failed()) << "the call did not come a second time";
     EXPECT_EQ(LiveLibraryBlocks(), blocks) << "blocks the library allocated are left";

@@ -20,19 +20,22 @@ namespace pyxcfl_faults {
 // checks, tear-down) runs disarmed.
 class FaultRun {
  public:
-  FaultRun(Kind kind, unsigned failAt, WriteFault writeFault)
-      : kind_(kind), failAt_(failAt), writeFault_(writeFault) {}
+  FaultRun(Kind kind, unsigned failAt, Mode mode)
+      : kind_(kind), failAt_(failAt), mode_(mode) {}
 
-  // Runs call with the fault armed and returns its result.
+  // Runs call with the fault armed and returns its result. Counting goes on across the calls
+  // of one run.
   template <typename Call>
   auto Armed(Call&& call) {
-    // Counting goes on across the calls of one run; once the fault has been delivered, later
-    // calls only count.
-    const unsigned left = failAt_ > count_ && !failed_ ? failAt_ - count_ : 0;
-    Arm(kind_, left, writeFault_);
+    if (started_) {
+      Resume();
+    } else {
+      Arm(kind_, failAt_, mode_);
+      started_ = true;
+    }
     auto result = call();
-    count_ += Disarm();
-    failed_ = failed_ || Fired();
+    count_ = Disarm();
+    failed_ = Fired();
     return result;
   }
 
@@ -44,7 +47,8 @@ class FaultRun {
  private:
   Kind kind_;
   unsigned failAt_;
-  WriteFault writeFault_;
+  Mode mode_;
+  bool started_ = false;
   unsigned count_ = 0;
   bool failed_ = false;
 };
@@ -55,7 +59,7 @@ using Scenario = std::function<void(FaultRun&)>;
 // of failing runs. Checks after each run that the library's blocks and the open descriptors are
 // as before it.
 unsigned RunLoop(const std::string& name, Kind kind, const Scenario& scenario,
-                 WriteFault writeFault = WriteFault::kNoSpace);
+                 Mode mode = Mode::kOnce);
 
 // Totals over a test binary's run, printed at its end.
 void CountCases(const std::string& group, unsigned cases);

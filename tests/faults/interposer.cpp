@@ -61,7 +61,7 @@ std::atomic<int> gKind{0};
 std::atomic<unsigned> gFailAt{0};
 std::atomic<unsigned> gCount{0};
 std::atomic<bool> gFired{false};
-std::atomic<int> gWriteFault{0};
+std::atomic<int> gMode{0};
 
 // True when this call of the library's is to fail. extends tells, for a write, whether it
 // needs new blocks of the disk, which a disk that filled up refuses from then on.
@@ -71,8 +71,9 @@ bool ShouldFail(Kind kind, void* returnAddress, bool extends = true) {
   }
   if (!FromLibrary(returnAddress)) return false;
   const unsigned n = ++gCount;
-  // A full disk stays full: every write after the first failed one fails too.
-  if (kind == Kind::kWrite && gFired.load()) return extends;
+  if (gFired.load() && gMode.load() != static_cast<int>(Mode::kOnce)) {
+    return kind != Kind::kWrite || extends;
+  }
   if (gFailAt.load() == 0 || n != gFailAt.load()) return false;
   gFired = true;
   return true;
@@ -80,7 +81,7 @@ bool ShouldFail(Kind kind, void* returnAddress, bool extends = true) {
 
 // The first failed write of the short-write fault hands over half its bytes.
 bool FirstShortWrite() {
-  return gWriteFault.load() == static_cast<int>(WriteFault::kShortWrite) && gCount == gFailAt;
+  return gMode.load() == static_cast<int>(Mode::kShortWrite) && gCount == gFailAt;
 }
 
 // --- Resolving the next definitions. dlsym may allocate; allocations made while the
@@ -228,13 +229,13 @@ bool IsLockCommand(int cmd) {
 
 }  // namespace
 
-void Arm(Kind kind, unsigned failAt, WriteFault writeFault) {
+void Arm(Kind kind, unsigned failAt, Mode mode) {
   gArmed = false;
   gKind = static_cast<int>(kind);
   gFailAt = failAt;
   gCount = 0;
   gFired = false;
-  gWriteFault = static_cast<int>(writeFault);
+  gMode = static_cast<int>(mode);
   gArmed.store(true, std::memory_order_release);
 }
 
@@ -242,6 +243,8 @@ unsigned Disarm() {
   gArmed = false;
   return gCount.load();
 }
+
+void Resume() { gArmed.store(true, std::memory_order_release); }
 
 bool Fired() { return gFired.load(); }
 

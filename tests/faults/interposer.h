@@ -18,16 +18,20 @@ enum class Kind {
   kRead,    // read, pread, fgets, fread, getdelim and stdio's buffer refill: EIO
 };
 
-enum class WriteFault {
-  kNoSpace,     // the Nth write fails with ENOSPC, and so does every later one
-  kShortWrite,  // the Nth write hands over half its bytes, every later one fails with ENOSPC
+enum class Mode {
+  kOnce,        // the Nth call fails, later ones go through
+  kFromThenOn,  // the Nth call fails and so does every later one (memory stays short, a full
+                // disk stays full: from then on it refuses the writes that need new blocks)
+  kShortWrite,  // the Nth write hands over half its bytes, then as kFromThenOn
 };
 
 // Starts counting the library's calls of one kind from 1; failAt 0 only counts, N fails the
-// Nth (and, for writes, every later one as WriteFault says).
-void Arm(Kind kind, unsigned failAt, WriteFault writeFault = WriteFault::kNoSpace);
+// Nth (and later ones as mode says).
+void Arm(Kind kind, unsigned failAt, Mode mode = Mode::kOnce);
 // Stops counting and failing; returns the number of calls of the armed kind seen.
 unsigned Disarm();
+// Counts and fails again where Disarm stopped.
+void Resume();
 // True when the armed failure has been delivered.
 bool Fired();
 

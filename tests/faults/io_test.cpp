@@ -26,18 +26,18 @@ using pyxcfl_test::LogHost;
 
 struct Fault {
   Kind kind;
-  WriteFault writeFault;
+  Mode mode;
   const char* label;
 };
 
 const Fault kFaults[] = {
-    {Kind::kWrite, WriteFault::kNoSpace, "write ENOSPC"},
-    {Kind::kWrite, WriteFault::kShortWrite, "short write"},
-    {Kind::kSync, WriteFault::kNoSpace, "fsync EIO"},
-    {Kind::kRename, WriteFault::kNoSpace, "rename EIO"},
-    {Kind::kOpen, WriteFault::kNoSpace, "open EMFILE"},
-    {Kind::kFcntl, WriteFault::kNoSpace, "fcntl ENOLCK"},
-    {Kind::kRead, WriteFault::kNoSpace, "read EIO"},
+    {Kind::kWrite, Mode::kFromThenOn, "write ENOSPC"},
+    {Kind::kWrite, Mode::kShortWrite, "short write"},
+    {Kind::kSync, Mode::kOnce, "fsync EIO"},
+    {Kind::kRename, Mode::kOnce, "rename EIO"},
+    {Kind::kOpen, Mode::kOnce, "open EMFILE"},
+    {Kind::kFcntl, Mode::kOnce, "fcntl ENOLCK"},
+    {Kind::kRead, Mode::kOnce, "read EIO"},
 };
 
 struct Row {
@@ -51,7 +51,7 @@ void RunRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     for (const Fault& fault : kFaults) {
       cases += RunLoop(std::string(row.name) + " / " + fault.label, fault.kind, row.scenario,
-                       fault.writeFault);
+                       fault.mode);
     }
   }
   CountCases("I/O call site", cases);
@@ -74,9 +74,11 @@ struct IniHost {
   std::string dir = host.path() + "/ini";
   std::string file = dir + "/agent.ini";
   std::string backup = dir + "/agent.bak";
-  explicit IniHost(const std::string& content) {
+  // With inBackup, the content stands under the backup name, as a rewrite cut off between its
+  // renames leaves it.
+  explicit IniHost(const std::string& content, bool inBackup = false) {
     EXPECT_EQ(mkdir(dir.c_str(), 0755), 0);
-    if (content != "(absent)") WriteFile(file, content);
+    if (content != "(absent)") WriteFile(inBackup ? backup : file, content);
   }
 };
 
@@ -111,6 +113,7 @@ TEST(IoFailure, IniWriter) {
     const char* name;
     std::function<s32(const std::string&)> write;
     std::string before = kIni;
+    bool inBackup = false;
   };
   const std::vector<Change> changes = {
       {"WriteINIFileValue_astring replacing a key",
@@ -126,6 +129,11 @@ TEST(IoFailure, IniWriter) {
          return WriteINIFileValue_astring("New", "k", "v", 2, f.c_str(), TRUE);
        },
        "(absent)"},
+      {"WriteINIFileValue_astring after a cut-off rewrite",
+       [](const std::string& f) {
+         return WriteINIFileValue_astring("General", "name", "new", 4, f.c_str(), TRUE);
+       },
+       kIni, true},
       {"WriteINIFileValue_astring deleting a section",
        [](const std::string& f) {
          return WriteINIFileValue_astring("General", nullptr, nullptr, 0, f.c_str(), TRUE);
@@ -135,12 +143,12 @@ TEST(IoFailure, IniWriter) {
   for (const Change& change : changes) {
     std::string after;
     {
-      IniHost ini(change.before);
+      IniHost ini(change.before, change.inBackup);
       EXPECT_EQ(change.write(ini.file), SUPT_STATUS_SUCCESS);
       after = Content(ini.file);
     }
     rows.push_back({change.name, [change, after](FaultRun& run) {
-                      IniHost ini(change.before);
+                      IniHost ini(change.before, change.inBackup);
                       s32 status = run.Armed([&] { return change.write(ini.file); });
                       ExpectIniWhole(ini, status, change.before, after);
                     }});
@@ -230,6 +238,7 @@ const std::string kXmlBefore = std::string(xmlLogFileHdr) + "<EventLog><LogEntry
 // which the next append of that log writes over (XML) or follows (text); that append succeeds.
 void ExpectLogGoesOn(const std::string& path, const std::string& kept, s32 status, bool xml,
                      const std::function<s32()>& append) {
+  const std::string backup = path.substr(0, path.size() - 1) + "_";
   std::string now = Content(path);
   EXPECT_EQ(now.compare(0, kept.size(), kept), 0) << "the old records did not survive";
   if (status == SUPT_STATUS_SUCCESS) {
@@ -239,7 +248,11 @@ void ExpectLogGoesOn(const std::string& path, const std::string& kept, s32 statu
   ExpectLockFree(path);
   EXPECT_EQ(append(), SUPT_STATUS_SUCCESS) << "the log cannot be written after the failure";
   now = Content(path);
-  EXPECT_EQ(now.compare(0, kept.size(), kept), 0);
+  // That append may have moved a full log to its backup.
+  const std::string movedAside = Content(backup);
+  EXPECT_TRUE(now.compare(0, kept.size(), kept) == 0 ||
+              movedAside.compare(0, kept.size(), kept) == 0)
+      << "the old records did not survive";
   if (xml) { EXPECT_EQ(now.substr(now.size() - 11), xmlLogEndTag); }
 }
 
@@ -298,6 +311,42 @@ TEST(IoFailure, EventLogs) {
            EXPECT_EQ(Content(host.textLog()).size(), 2 * before.size() - 256);
          }
          ExpectLogGoesOn(host.textLog(), before, status, false, append);
+       }},
+      {"AppendToXMLLog moving a full log to its backup",
+       [&](FaultRun& run) {
+         LogHost host;
+         const std::string before = std::string(xmlLogFileHdr) + "<EventLog><LogEntry>" +
+                                    std::string(gSMLogMaxSizeMin, 'x') + "</LogEntry>" +
+                                    xmlLogEndTag;
+         WriteFile(host.xmlLog(), before);
+         auto append = [&] {
+           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event",
+                                 nullptr, nullptr, 0, gSMLogMaxSizeMin);
+         };
+         s32 status = run.Armed(append);
+         const std::string backup = host.logDir() + "/log/pksys32.xm_";
+         const bool movedAside = Content(backup) == before;
+         if (status == SUPT_STATUS_SUCCESS) {
+           EXPECT_TRUE(movedAside || Content(host.xmlLog()).size() > before.size());
+         }
+         ExpectLogGoesOn(host.xmlLog(),
+                         movedAside ? "" : before.substr(0, before.size() - 11), status, true,
+                         append);
+       }},
+      {"AppendToUNITXTLog moving a full log to its backup",
+       [&](FaultRun& run) {
+         LogHost host;
+         auto append = [&] {
+           return AppendToUNITXTLog(host.textLog().c_str(), 2, 1, 7, "src", "event", nullptr, 0,
+                                    gSMLogMaxSizeMin);
+         };
+         ASSERT_EQ(append(), SUPT_STATUS_SUCCESS);
+         std::string before = Content(host.textLog());
+         before += std::string(gSMLogMaxSizeMin - before.size(), 'x');
+         WriteFile(host.textLog(), before);
+         s32 status = run.Armed(append);
+         const bool movedAside = Content(host.logDir() + "/log/pksys32.lo_") == before;
+         ExpectLogGoesOn(host.textLog(), movedAside ? "" : before, status, false, append);
        }},
   };
   RunRows(rows);
