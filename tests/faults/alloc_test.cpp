@@ -17,6 +17,9 @@
 #include "pyxcfl/ini.h"
 #include "pyxcfl/ipaddr.h"
 #include "pyxcfl/ipc.h"
+#include "pyxcfl/mutex.h"
+#include "pyxcfl/rbtree.h"
+#include "pyxcfl/unicode.h"
 #include "pyxcfl/logfiles.h"
 #include "pyxcfl/paths.h"
 #include "pyxcfl/smlog.h"
@@ -728,6 +731,83 @@ TEST(AllocationFailure, SizedStringsAndTypedValues) {
              EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE})) << word;
            }
          }
+       }},
+  };
+  RunRows(rows);
+}
+
+// --- File-lock records, named mutexes, the tree and text copies.
+
+s32 CompareInts(const void* key, void* data) {
+  return *static_cast<const int*>(key) - *static_cast<int*>(data);
+}
+void Forget(const void*, void*) {}
+
+TEST(AllocationFailure, LocksTreeAndCopies) {
+  std::vector<Row> rows = {
+      {"SUPTMiscFileLockCreate of a new path",
+       [](FaultRun& run) {
+         IpcHost host;
+         const std::string path = host.path() + "/guarded";
+         void* lock = run.Armed([&] { return SUPTMiscFileLockCreate(path.c_str()); });
+         void* again = SUPTMiscFileLockCreate(path.c_str());
+         ASSERT_NE(again, nullptr);
+         if (lock != nullptr) { EXPECT_EQ(lock, again); }
+         EXPECT_EQ(SUPTMiscFileLockCreate(path.c_str()), again);
+         ExpectLockFree(path);
+       }},
+      {"OSMutexCreate of a named mutex",
+       [](FaultRun& run) {
+         IpcHost host;
+         void* mutex = run.Armed([] { return OSMutexCreate("jobs", 0xFFFFFFFF); });
+         OSMutexDestroy(mutex);
+         void* again = OSMutexCreate("jobs", 0xFFFFFFFF);
+         ASSERT_NE(again, nullptr);
+         EXPECT_EQ(OSMutexLock(again, 0), SUPT_STATUS_SUCCESS);
+         EXPECT_EQ(OSMutexUnLock(again), SUPT_STATUS_SUCCESS);
+         OSMutexDestroy(again);
+       }},
+      {"RedBlackTreeDataInsert",
+       [](FaultRun& run) {
+         static int values[] = {5, 3, 8, 1, 4};
+         RedBlackTreeNode* root;
+         RedBlackTreeAttach(&root);
+         for (int i = 0; i < 4; ++i) {
+           ASSERT_EQ(RedBlackTreeDataInsert(&root, &values[i], &values[i], CompareInts),
+                     SUPT_STATUS_SUCCESS);
+         }
+         s32 status =
+             run.Armed([&] { return RedBlackTreeDataInsert(&root, &values[4], &values[4], CompareInts); });
+         RedBlackTreeNode* found = SMRedBlackTreeNodeFind(root, &values[4], CompareInts);
+         if (status == SUPT_STATUS_SUCCESS) {
+           EXPECT_NE(found, nullptr);
+         } else {
+           EXPECT_EQ(status, SUPT_STATUS_NO_MEMORY);
+           EXPECT_EQ(found, nullptr);
+         }
+         for (int i = 0; i < 4; ++i) {
+           EXPECT_NE(SMRedBlackTreeNodeFind(root, &values[i], CompareInts), nullptr);
+         }
+         RedBlackTreeDelete(&root, nullptr, Forget);
+         RedBlackTreeDetach(&root);
+       }},
+      {"UTF8Strdup, UTF8Strdupn and GetOSLocaleName",
+       [](FaultRun& run) {
+         u32 size = 0;
+         astring* copy = nullptr;
+         astring* sized = nullptr;
+         astring* locale = nullptr;
+         run.Armed([&] {
+           copy = UTF8Strdup("text");
+           sized = UTF8Strdupn("more text", &size);
+           locale = GetOSLocaleName();
+           return 0;
+         });
+         if (copy != nullptr) { EXPECT_STREQ(copy, "text"); }
+         if (sized != nullptr) { EXPECT_EQ(size, 10u); }
+         std::free(copy);
+         std::free(sized);
+         std::free(locale);
        }},
   };
   RunRows(rows);

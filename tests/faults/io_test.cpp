@@ -94,6 +94,11 @@ void ExpectIniWhole(const IniHost& ini, s32 status, const std::string& before,
   if (status == SUPT_STATUS_SUCCESS) {
     EXPECT_EQ(seen, after) << "success reported, but the change is not in the file";
   } else {
+    EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE,
+                                  SUPT_STATUS_CREATE_FAILED, SUPT_STATUS_ACCESS_DENIED,
+                                  SUPT_STATUS_FILE_NOT_FOUND, SUPT_STATUS_FILE_OPEN_FAILED,
+                                  SUPT_STATUS_READ_FAILED, SUPT_STATUS_NOT_INITIALIZED,
+                                  SUPT_STATUS_NO_MEMORY}));
     EXPECT_TRUE(seen == before || seen == after) << "neither the old nor the new content:\n"
                                                  << seen;
   }
