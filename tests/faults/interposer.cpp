@@ -131,11 +131,14 @@ bool ResolveAllocation() {
 }
 
 // --- Blocks the library allocated and nobody freed yet: an open-addressing table of
-// pointers under a spin lock, sized far beyond what one test keeps alive.
+// pointers under a spin lock, sized far beyond what one test keeps alive. The pointers are kept
+// disguised, so that LeakSanitizer does not take the table for a reference to the blocks.
 
 constexpr size_t kSlots = size_t{1} << 17;
-void* const kTombstone = reinterpret_cast<void*>(1);
-void* gSlots[kSlots];
+constexpr std::uintptr_t kEmpty = 0;
+constexpr std::uintptr_t kTombstone = 1;
+constexpr std::uintptr_t kDisguise = static_cast<std::uintptr_t>(0xA5A5A5A5A5A5A5A5ull);
+std::uintptr_t gSlots[kSlots];
 size_t gLive = 0;
 std::atomic_flag gTableLock = ATOMIC_FLAG_INIT;
 
@@ -147,6 +150,8 @@ struct TableHold {
   ~TableHold() { gTableLock.clear(std::memory_order_release); }
 };
 
+std::uintptr_t Disguised(const void* p) { return reinterpret_cast<std::uintptr_t>(p) ^ kDisguise; }
+
 size_t SlotOf(const void* p) {
   auto value = reinterpret_cast<std::uintptr_t>(p);
   return (value >> 4) * 2654435761u % kSlots;
@@ -156,8 +161,8 @@ void Track(void* p) {
   if (p == nullptr) return;
   TableHold hold;
   for (size_t i = SlotOf(p), probes = 0; probes < kSlots; i = (i + 1) % kSlots, ++probes) {
-    if (gSlots[i] == nullptr || gSlots[i] == kTombstone) {
-      gSlots[i] = p;
+    if (gSlots[i] == kEmpty || gSlots[i] == kTombstone) {
+      gSlots[i] = Disguised(p);
       ++gLive;
       return;
     }
@@ -168,8 +173,8 @@ void Untrack(void* p) {
   if (p == nullptr) return;
   TableHold hold;
   for (size_t i = SlotOf(p), probes = 0; probes < kSlots; i = (i + 1) % kSlots, ++probes) {
-    if (gSlots[i] == nullptr) return;
-    if (gSlots[i] == p) {
+    if (gSlots[i] == kEmpty) return;
+    if (gSlots[i] == Disguised(p)) {
       gSlots[i] = kTombstone;
       --gLive;
       return;
