@@ -14,6 +14,7 @@
 #include "faults/fault_loop.h"
 #include "pyxcfl/addrlist.h"
 #include "pyxcfl/filelock.h"
+#include "pyxcfl/frame.h"
 #include "pyxcfl/ini.h"
 #include "pyxcfl/ipaddr.h"
 #include "pyxcfl/ipc.h"
@@ -379,6 +380,36 @@ TEST(AllocationFailure, InstallPathsAndLogSizes) {
          if (sid != nullptr) { EXPECT_STREQ(sid, "vand"); }
          std::free(sid);
        }},
+      {"WriteINIPIDFileValue and ReadINIPIDFileValue",
+       [](FaultRun& run) {
+         LogHost host;
+         const std::string iniDir = host.root() + "/vand";
+         ASSERT_EQ(mkdir(iniDir.c_str(), 0755), 0);
+         ASSERT_EQ(mkdir((iniDir + "/ini").c_str(), 0755), 0);
+         host.UseRegistry("vand.inipath=" + iniDir + "\n");
+         const std::string file = iniDir + "/ini/p.ini";
+         WriteFile(file, "[S]\nk=old\n");
+         char value[16] = "";
+         u32 size = sizeof value;
+         s32 written = run.Armed(
+             [] { return WriteINIPIDFileValue("S", "k", 1, "new", 4, 33, "p.ini", TRUE); });
+         s32 read = run.Armed([&] {
+           return ReadINIPIDFileValue("S", "k", 1, value, &size, nullptr, 0, 33, "p.ini", TRUE);
+         });
+         const std::string now = Content(file);
+         if (written == SUPT_STATUS_SUCCESS) {
+           EXPECT_EQ(now, "[S]\nk=new\n");
+         } else {
+           EXPECT_TRUE(StatusIn(written, {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE}));
+           EXPECT_EQ(now, "[S]\nk=old\n");
+         }
+         if (read == SUPT_STATUS_SUCCESS) {
+           EXPECT_EQ(std::string(value), now.substr(6, 3));
+         } else {
+           EXPECT_TRUE(StatusIn(read, {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE}));
+         }
+         ExpectLockFree(file);
+       }},
       {"SetSMLogMaxSize",
        [](FaultRun& run) {
          LogHost host;
@@ -731,6 +762,50 @@ TEST(AllocationFailure, SizedStringsAndTypedValues) {
              EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE})) << word;
            }
          }
+       }},
+  };
+  RunRows(rows);
+}
+
+// --- The attach steps of a client.
+
+TEST(AllocationFailure, AttachSteps) {
+  std::vector<Row> rows = {
+      {"OSSuptAttach",
+       [](FaultRun& run) {
+         IpcHost host;
+         OSSyncInfoDetach();
+         OSSuptDetach();
+         booln attached = run.Armed([] { return OSSuptAttach(); });
+         if (attached != TRUE) {
+           OSSuptDetach();
+           ASSERT_EQ(OSSuptAttach(), TRUE);
+         }
+         ASSERT_EQ(OSSyncInfoAttach(), TRUE);
+         ExpectLockFree(host.path() + "/guarded");
+       }},
+      {"OSSyncInfoAttach",
+       [](FaultRun& run) {
+         IpcHost host;
+         OSSyncInfoDetach();
+         booln attached = run.Armed([] { return OSSyncInfoAttach(); });
+         if (attached != TRUE) {
+           OSSyncInfoDetach();
+           ASSERT_EQ(OSSyncInfoAttach(), TRUE);
+         }
+         EXPECT_EQ(GetUniqueKeyFromStr("pksupsmp00000000000000000000000000000001"), 300001u);
+         ExpectLockFree(host.path() + "/guarded");
+       }},
+      {"OSFileLogMaxSizeRBTAttach",
+       [](FaultRun& run) {
+         LogHost host;
+         OSFileLogMaxSizeRBTDetach();
+         booln attached = run.Armed([] { return OSFileLogMaxSizeRBTAttach(); });
+         if (attached != TRUE) {
+           OSFileLogMaxSizeRBTDetach();
+           ASSERT_EQ(OSFileLogMaxSizeRBTAttach(), TRUE);
+         }
+         EXPECT_EQ(SetSMLogMaxSize(host.xmlLog().c_str(), 2000000, TRUE), SUPT_STATUS_SUCCESS);
        }},
   };
   RunRows(rows);
