@@ -4,6 +4,8 @@
 // tells of the failure, no temporary file is left and no lock is held.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,6 +219,19 @@ TEST(IoFailure, KeyRegistry) {
            EXPECT_EQ(key, 300002u);
            EXPECT_EQ(RegistryKeyOf(fresh), "300002") << "a key was given but not kept";
          }
+         EXPECT_EQ(RegistryKeyOf(known), "300001");
+         ExpectOneKeyEach({known, fresh});
+       }},
+      {"GetUniqueKeyFromStr after a cut-off rewrite of the registry",
+       [&](FaultRun& run) {
+         IpcHost host;
+         ASSERT_EQ(GetUniqueKeyFromStr(known.c_str()), 300001u);
+         char* backup = GetBackupPathFileName(p_gIPCINIPathFileName);
+         ASSERT_NE(backup, nullptr);
+         ASSERT_EQ(rename(p_gIPCINIPathFileName, backup), 0);
+         std::free(backup);
+         u32 key = run.Armed([&] { return GetUniqueKeyFromStr(fresh.c_str()); });
+         if (key != 0) { EXPECT_EQ(key, 300002u); }
          EXPECT_EQ(RegistryKeyOf(known), "300001");
          ExpectOneKeyEach({known, fresh});
        }},
