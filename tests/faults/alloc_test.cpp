@@ -527,6 +527,40 @@ TEST(AllocationFailure, EventLogs) {
          ExpectLockFree(host.xmlLog());
          ExpectLockFree(host.textLog());
        }},
+      {"AppendToXMLLog moving a full log to its backup",
+       [&](FaultRun& run) {
+         LogHost host;
+         const std::string before = std::string(xmlLogFileHdr) + "<EventLog><LogEntry>" +
+                                    std::string(gSMLogMaxSizeMin, 'x') + "</LogEntry>" +
+                                    xmlLogEndTag;
+         WriteFile(host.xmlLog(), before);
+         auto append = [&] {
+           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event",
+                                 nullptr, nullptr, 0, gSMLogMaxSizeMin);
+         };
+         s32 status = run.Armed(append);
+         if (status != SUPT_STATUS_SUCCESS) {
+           EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE}));
+         }
+         ExpectLogGoesOn(host.xmlLog(), before.substr(0, before.size() - 11), status, true, append);
+       }},
+      {"AppendToUNITXTLog moving a full log to its backup",
+       [&](FaultRun& run) {
+         LogHost host;
+         auto append = [&] {
+           return AppendToUNITXTLog(host.textLog().c_str(), 2, 1, 7, "src", "event", nullptr, 0,
+                                    gSMLogMaxSizeMin);
+         };
+         ASSERT_EQ(append(), SUPT_STATUS_SUCCESS);
+         std::string before = Content(host.textLog());
+         before += std::string(gSMLogMaxSizeMin - before.size(), 'x');
+         WriteFile(host.textLog(), before);
+         s32 status = run.Armed(append);
+         if (status != SUPT_STATUS_SUCCESS) {
+           EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE}));
+         }
+         ExpectLogGoesOn(host.textLog(), before, status, false, append);
+       }},
       {"BackupLogFile",
        [](FaultRun& run) {
          LogHost host;

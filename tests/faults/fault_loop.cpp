@@ -10,6 +10,7 @@
 
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/ipaddr.h"
+#include "pyxcfl/xmllog.h"
 #include "support/process.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -127,6 +128,39 @@ void WriteFile(const std::string& path, const std::string& content) {
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+bool EndsWithEndTag(const std::string& text) {
+  const std::size_t tag = sizeof xmlLogEndTag - 1;
+  return text.size() >= tag && text.compare(text.size() - tag, tag, xmlLogEndTag) == 0;
+}
+
+}  // namespace
+
+void ExpectLogGoesOn(const std::string& path, const std::string& kept, s32 status, bool xml,
+                     const std::function<s32()>& append) {
+  const std::string backup = path.substr(0, path.size() - 1) + "_";
+  std::string now = Content(path);
+  EXPECT_TRUE(StartsWith(now, kept) || StartsWith(Content(backup), kept))
+      << "the old records did not survive";
+  if (status == SUPT_STATUS_SUCCESS && xml) {
+    EXPECT_TRUE(EndsWithEndTag(now));
+  }
+  ExpectLockFree(path);
+  EXPECT_EQ(append(), SUPT_STATUS_SUCCESS) << "the log cannot be written after the failure";
+  now = Content(path);
+  // That append may have moved a full log to its backup.
+  EXPECT_TRUE(StartsWith(now, kept) || StartsWith(Content(backup), kept))
+      << "the old records did not survive";
+  if (xml) {
+    EXPECT_TRUE(EndsWithEndTag(now)) << now.substr(0, 200);
+  }
 }
 
 ::testing::AssertionResult StatusIn(s32 status, std::initializer_list<s32> allowed) {

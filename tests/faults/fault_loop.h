@@ -77,6 +77,13 @@ std::string Content(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool Exists(const std::string& path);
 
+// After an append to an event log that may have failed: the old records (kept, the log's old
+// content up to its closing tag for the XML log) survive at the start of the log or in its
+// backup; a write cut off may leave part of the new record, which the next append writes over
+// (XML) or follows (text); that next append succeeds, and the XML log ends with its closing tag.
+void ExpectLogGoesOn(const std::string& path, const std::string& kept, s32 status, bool xml,
+                     const std::function<s32()>& append);
+
 // Whether status is one of these; for EXPECT_TRUE with a readable message.
 ::testing::AssertionResult StatusIn(s32 status, std::initializer_list<s32> allowed);
 

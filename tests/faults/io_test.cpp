@@ -254,28 +254,6 @@ TEST(IoFailure, KeyRegistry) {
 const std::string kXmlBefore = std::string(xmlLogFileHdr) + "<EventLog><LogEntry>old</LogEntry>" +
                                xmlLogEndTag;
 
-// The old records survive whatever failed; a write cut off may leave part of the new record,
-// which the next append of that log writes over (XML) or follows (text); that append succeeds.
-void ExpectLogGoesOn(const std::string& path, const std::string& kept, s32 status, bool xml,
-                     const std::function<s32()>& append) {
-  const std::string backup = path.substr(0, path.size() - 1) + "_";
-  std::string now = Content(path);
-  EXPECT_EQ(now.compare(0, kept.size(), kept), 0) << "the old records did not survive";
-  if (status == SUPT_STATUS_SUCCESS) {
-    EXPECT_GT(now.size(), kept.size() + (xml ? 11 : 0));
-    if (xml) { EXPECT_EQ(now.substr(now.size() - 11), xmlLogEndTag); }
-  }
-  ExpectLockFree(path);
-  EXPECT_EQ(append(), SUPT_STATUS_SUCCESS) << "the log cannot be written after the failure";
-  now = Content(path);
-  // That append may have moved a full log to its backup.
-  const std::string movedAside = Content(backup);
-  EXPECT_TRUE(now.compare(0, kept.size(), kept) == 0 ||
-              movedAside.compare(0, kept.size(), kept) == 0)
-      << "the old records did not survive";
-  if (xml) { EXPECT_EQ(now.substr(now.size() - 11), xmlLogEndTag); }
-}
-
 TEST(IoFailure, EventLogs) {
   const u8 data[20] = {1, 2, 3};
   std::vector<Row> rows = {
