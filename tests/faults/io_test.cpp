@@ -40,6 +40,12 @@ const Fault kFaults[] = {
     {Kind::kOpen, Mode::kOnce, "open EMFILE"},
     {Kind::kFcntl, Mode::kOnce, "fcntl ENOLCK"},
     {Kind::kRead, Mode::kOnce, "read EIO"},
+    // A fault that lasts: the steps that would undo a half-done change fail as well.
+    {Kind::kSync, Mode::kFromThenOn, "fsync EIO from then on"},
+    {Kind::kRename, Mode::kFromThenOn, "rename EIO from then on"},
+    {Kind::kOpen, Mode::kFromThenOn, "open EMFILE from then on"},
+    {Kind::kFcntl, Mode::kFromThenOn, "fcntl ENOLCK from then on"},
+    {Kind::kRead, Mode::kFromThenOn, "read EIO from then on"},
 };
 
 struct Row {
