@@ -475,7 +475,19 @@ void ExpectLogWhole(const std::string& path, const std::string& before, s32 stat
   ExpectLockFree(path);
 }
 
+// An XML log's text with the times of its entries left out, which differ from run to run.
+std::string WithoutTimes(std::string text) {
+  for (std::size_t at = text.find("<TimeStamp>"); at != std::string::npos;
+       at = text.find("<TimeStamp>", at + 1)) {
+    const std::size_t end = text.find("</DateTime>", at);
+    if (end == std::string::npos) break;
+    text.erase(at, end - at);
+  }
+  return text;
+}
+
 TEST(AllocationFailure, EventLogs) {
+  std::string xmlEntry;  // the entry the counting run wrote
   // Past the builder's first 2048 bytes, within the text log's 1023 units.
   const std::string longText(1000, 'd');
   const std::string longerText(2500, 'e');
@@ -492,11 +504,14 @@ TEST(AllocationFailure, EventLogs) {
          });
          ExpectLogWhole(host.xmlLog(), kXmlBefore, status,
                         {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE}, true);
-         if (status == SUPT_STATUS_SUCCESS) {
-           const std::string now = Content(host.xmlLog());
-           EXPECT_NE(now.find(longerText), std::string::npos);
-           EXPECT_NE(now.find("<Data>0x01,0x02,0x03,0x00"), std::string::npos);
-           EXPECT_NE(now.find("</Description><Data>"), std::string::npos);
+         // An entry written is the whole entry: a piece the builder could not append is never
+         // left out of it.
+         const std::string now = Content(host.xmlLog());
+         const std::string entry = WithoutTimes(now.substr(kXmlBefore.size() - 11));
+         if (run.failAt() == 0) {
+           xmlEntry = entry;
+         } else if (status == SUPT_STATUS_SUCCESS) {
+           EXPECT_EQ(entry, xmlEntry);
          }
        }},
       {"AppendToUNITXTLog",
