@@ -92,18 +92,19 @@ bool NameIsUnregistered(s32 nameStatus) {
          nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND;
 }
 
-// A registry that cannot be opened is a new one only when there is no file, nor a backup that a
-// cut-off rewrite left and that could not be moved back yet. One that exists but cannot be
-// opened now (no descriptor left, no permission) holds keys that a count started afresh would
-// give to a second name.
 bool Absent(const char* path) {
   struct stat st;
   return ::lstat(path, &st) != 0 && errno == ENOENT;
 }
 
+// A registry that cannot be opened is a new one only when there is no file, nor a backup that a
+// cut-off rewrite left and that could not be moved back yet. One that exists but cannot be
+// opened now (no descriptor left, no permission) holds keys that a count started afresh would
+// give to a second name.
 bool RegistryIsMissing() {
   MallocPtr<char> backup(GetBackupPathFileName(p_gIPCINIPathFileName));
-  return backup && Absent(p_gIPCINIPathFileName) && (backup.get()[0] == '\0' || Absent(backup.get()));
+  if (!backup || !Absent(p_gIPCINIPathFileName)) return false;
+  return backup.get()[0] == '\0' || Absent(backup.get());
 }
 
 // The key a new name gets, or 0 when the registry cannot tell it.

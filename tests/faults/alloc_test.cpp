@@ -18,13 +18,13 @@
 #include "pyxcfl/ini.h"
 #include "pyxcfl/ipaddr.h"
 #include "pyxcfl/ipc.h"
-#include "pyxcfl/mutex.h"
-#include "pyxcfl/rbtree.h"
-#include "pyxcfl/unicode.h"
 #include "pyxcfl/logfiles.h"
+#include "pyxcfl/mutex.h"
 #include "pyxcfl/paths.h"
+#include "pyxcfl/rbtree.h"
 #include "pyxcfl/smlog.h"
 #include "pyxcfl/sstr.h"
+#include "pyxcfl/unicode.h"
 #include "pyxcfl/xlt.h"
 #include "pyxcfl/xmlgen.h"
 #include "pyxcfl/xmllog.h"
@@ -312,7 +312,9 @@ TEST(AllocationFailure, KeyRegistry) {
          IpcHost host;
          ASSERT_EQ(GetUniqueKeyFromStr(known.c_str()), 300001u);
          u32 key = run.Armed([&] { return GetUniqueKeyFromStr(fresh.c_str()); });
-         if (key != 0) { EXPECT_EQ(key, 300002u); }
+         if (key != 0) {
+           EXPECT_EQ(key, 300002u);
+         }
          ExpectOneKeyEach({known, fresh});
          EXPECT_EQ(RegistryKeyOf(known), "300001");
        }},
@@ -320,7 +322,9 @@ TEST(AllocationFailure, KeyRegistry) {
        [&](FaultRun& run) {
          IpcHost host;
          u32 key = run.Armed([&] { return GetUniqueKeyFromStr(known.c_str()); });
-         if (key != 0) { EXPECT_EQ(key, 300001u); }
+         if (key != 0) {
+           EXPECT_EQ(key, 300001u);
+         }
          ExpectOneKeyEach({known});
        }},
       {"GetUniqueKeyFromStr of a known name",
@@ -348,7 +352,9 @@ TEST(AllocationFailure, InstallPathsAndLogSizes) {
          InstallPathCacheDetach();
          booln made = run.Armed([] { return InstallPathCacheAttach(); });
          if (made != TRUE) InstallPathCacheDetach();
-         if (made != TRUE) { EXPECT_EQ(InstallPathCacheAttach(), TRUE); }
+         if (made != TRUE) {
+           EXPECT_EQ(InstallPathCacheAttach(), TRUE);
+         }
          u32 size = 256;
          EXPECT_EQ(SUPTMiscGetPathByProductIDandType(35, 8, nullptr, &size), SUPT_STATUS_SUCCESS);
          EXPECT_EQ(size, host.logDir().size() + 1);
@@ -359,9 +365,8 @@ TEST(AllocationFailure, InstallPathsAndLogSizes) {
          char path[256];
          u32 size = sizeof path;
          // No product 33 in the registry: the lookup misses and rebuilds.
-         s32 status = run.Armed([&] {
-           return SUPTMiscGetPathByProductIDandType(33, 2, path, &size);
-         });
+         s32 status =
+             run.Armed([&] { return SUPTMiscGetPathByProductIDandType(33, 2, path, &size); });
          EXPECT_EQ(status, SUPT_STATUS_NOT_FOUND);
          size = sizeof path;
          EXPECT_EQ(SUPTMiscGetPathByProductIDandType(35, 8, path, &size), SUPT_STATUS_SUCCESS);
@@ -371,13 +376,17 @@ TEST(AllocationFailure, InstallPathsAndLogSizes) {
        [](FaultRun& run) {
          LogHost host;
          astring* path = run.Armed([] { return MakePathFileNameByPIDAndType(35, 8, "log", "a"); });
-         if (path != nullptr) { EXPECT_EQ(std::string(path), host.logDir() + "/log/a"); }
+         if (path != nullptr) {
+           EXPECT_EQ(std::string(path), host.logDir() + "/log/a");
+         }
          std::free(path);
        }},
       {"SUPTMiscProductIDToSID",
        [](FaultRun& run) {
          astring* sid = run.Armed([] { return SUPTMiscProductIDToSID(33); });
-         if (sid != nullptr) { EXPECT_STREQ(sid, "vand"); }
+         if (sid != nullptr) {
+           EXPECT_STREQ(sid, "vand");
+         }
          std::free(sid);
        }},
       {"WriteINIPIDFileValue and ReadINIPIDFileValue",
@@ -455,8 +464,8 @@ TEST(AllocationFailure, InstallPathsAndLogSizes) {
 
 // --- The event logs.
 
-const std::string kXmlBefore = std::string(xmlLogFileHdr) + "<EventLog><LogEntry>old</LogEntry>" +
-                               xmlLogEndTag;
+const std::string kXmlBefore =
+    std::string(xmlLogFileHdr) + "<EventLog><LogEntry>old</LogEntry>" + xmlLogEndTag;
 
 // Both writers check, build and measure before they touch the file: a run that failed left it
 // as it was; one that succeeded added exactly one record at its end.
@@ -467,7 +476,9 @@ void ExpectLogWhole(const std::string& path, const std::string& before, s32 stat
     const std::string kept = xml ? before.substr(0, before.size() - 11) : before;
     EXPECT_EQ(now.compare(0, kept.size(), kept), 0) << "the old records did not survive";
     EXPECT_GT(now.size(), before.size());
-    if (xml) { EXPECT_EQ(now.substr(now.size() - 11), xmlLogEndTag); }
+    if (xml) {
+      EXPECT_EQ(now.substr(now.size() - 11), xmlLogEndTag);
+    }
   } else {
     EXPECT_TRUE(StatusIn(status, failures));
     EXPECT_EQ(now, before) << "a failed append changed the log";
@@ -498,9 +509,8 @@ TEST(AllocationFailure, EventLogs) {
          LogHost host;
          WriteFile(host.xmlLog(), kXmlBefore);
          s32 status = run.Armed([&] {
-           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src",
-                                 longerText.c_str(), logBackupHintURL, data, sizeof data,
-                                 gSMLogMaxSizeMin);
+           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", longerText.c_str(),
+                                 logBackupHintURL, data, sizeof data, gSMLogMaxSizeMin);
          });
          ExpectLogWhole(host.xmlLog(), kXmlBefore, status,
                         {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE}, true);
@@ -522,8 +532,8 @@ TEST(AllocationFailure, EventLogs) {
                    SUPT_STATUS_SUCCESS);
          const std::string before = Content(host.textLog());
          s32 status = run.Armed([&] {
-           return AppendToUNITXTLog(host.textLog().c_str(), 2, 1, 7, "src", longText.c_str(),
-                                    data, sizeof data, gSMLogMaxSizeMin);
+           return AppendToUNITXTLog(host.textLog().c_str(), 2, 1, 7, "src", longText.c_str(), data,
+                                    sizeof data, gSMLogMaxSizeMin);
          });
          ExpectLogWhole(host.textLog(), before, status,
                         {SUPT_STATUS_NO_MEMORY, SUPT_STATUS_FAILURE}, false);
@@ -550,8 +560,8 @@ TEST(AllocationFailure, EventLogs) {
                                     xmlLogEndTag;
          WriteFile(host.xmlLog(), before);
          auto append = [&] {
-           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event",
-                                 nullptr, nullptr, 0, gSMLogMaxSizeMin);
+           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event", nullptr,
+                                 nullptr, 0, gSMLogMaxSizeMin);
          };
          s32 status = run.Armed(append);
          if (status != SUPT_STATUS_SUCCESS) {
@@ -602,7 +612,9 @@ TEST(AllocationFailure, XmlBuilder) {
       {"XGBufAlloc",
        [](FaultRun& run) {
          XGBuf xg = run.Armed([] { return XGBufAlloc(10, TRUE); });
-         if (xg != nullptr) { EXPECT_STREQ(reinterpret_cast<char*>(xg->pStr), xmlLogFileHdr); }
+         if (xg != nullptr) {
+           EXPECT_STREQ(reinterpret_cast<char*>(xg->pStr), xmlLogFileHdr);
+         }
          XGBufFree(xg, FALSE);
        }},
       {"XGBuf document of typed values",
@@ -647,7 +659,9 @@ TEST(AllocationFailure, XmlBuilder) {
        [](FaultRun& run) {
          u32 length = 5;
          astring* text = run.Armed([&] { return XGEscapeXMLUTF8Str("a<b&c", &length, 3); });
-         if (text != nullptr) { EXPECT_STREQ(text, "a&amp;amp;lt;b&amp;amp;amp;c"); }
+         if (text != nullptr) {
+           EXPECT_STREQ(text, "a&amp;amp;lt;b&amp;amp;amp;c");
+         }
          std::free(text);
        }},
       {"XGBufReAllocContent",
@@ -655,7 +669,9 @@ TEST(AllocationFailure, XmlBuilder) {
          XGBuf xg = XGBufAlloc(64, FALSE);
          ASSERT_NE(xg, nullptr);
          astring* text = run.Armed([&] { return XGBufReAllocContent(xg, 100, TRUE); });
-         if (text != nullptr) { EXPECT_STREQ(text, xmlLogFileHdr); }
+         if (text != nullptr) {
+           EXPECT_STREQ(text, xmlLogFileHdr);
+         }
          EXPECT_EQ(XGBufCatEndNode(xg, "E"), SUPT_STATUS_SUCCESS);
          XGBufFree(xg, FALSE);
        }},
@@ -733,9 +749,15 @@ TEST(AllocationFailure, SizedStringsAndTypedValues) {
            dump = BinaryToUTF8HexDump(block, &dumpSize, 0);
            return 0;
          });
-         if (hex != nullptr) { EXPECT_EQ(std::string(hex).substr(0, 6), "0AFF41"); }
-         if (list != nullptr) { EXPECT_EQ(listSize, 200u); }
-         if (dump != nullptr) { EXPECT_EQ(dumpSize, 3u * 81 + 1); }
+         if (hex != nullptr) {
+           EXPECT_EQ(std::string(hex).substr(0, 6), "0AFF41");
+         }
+         if (list != nullptr) {
+           EXPECT_EQ(listSize, 200u);
+         }
+         if (dump != nullptr) {
+           EXPECT_EQ(dumpSize, 3u * 81 + 1);
+         }
          std::free(hex);
          std::free(list);
          std::free(dump);
@@ -764,8 +786,12 @@ TEST(AllocationFailure, SizedStringsAndTypedValues) {
            bytes = UTF8HexListToBinary(list, &listSize);
            return 0;
          });
-         if (hex != nullptr) { EXPECT_EQ(hexSize, 2u); }
-         if (bytes != nullptr) { EXPECT_EQ(listSize, 2u); }
+         if (hex != nullptr) {
+           EXPECT_EQ(hexSize, 2u);
+         }
+         if (bytes != nullptr) {
+           EXPECT_EQ(listSize, 2u);
+         }
          std::free(hex);
          std::free(bytes);
        }},
@@ -876,7 +902,9 @@ TEST(AllocationFailure, LocksTreeAndCopies) {
          void* lock = run.Armed([&] { return SUPTMiscFileLockCreate(path.c_str()); });
          void* again = SUPTMiscFileLockCreate(path.c_str());
          ASSERT_NE(again, nullptr);
-         if (lock != nullptr) { EXPECT_EQ(lock, again); }
+         if (lock != nullptr) {
+           EXPECT_EQ(lock, again);
+         }
          EXPECT_EQ(SUPTMiscFileLockCreate(path.c_str()), again);
          ExpectLockFree(path);
        }},
@@ -900,8 +928,8 @@ TEST(AllocationFailure, LocksTreeAndCopies) {
            ASSERT_EQ(RedBlackTreeDataInsert(&root, &values[i], &values[i], CompareInts),
                      SUPT_STATUS_SUCCESS);
          }
-         s32 status =
-             run.Armed([&] { return RedBlackTreeDataInsert(&root, &values[4], &values[4], CompareInts); });
+         s32 status = run.Armed(
+             [&] { return RedBlackTreeDataInsert(&root, &values[4], &values[4], CompareInts); });
          RedBlackTreeNode* found = SMRedBlackTreeNodeFind(root, &values[4], CompareInts);
          if (status == SUPT_STATUS_SUCCESS) {
            EXPECT_NE(found, nullptr);
@@ -927,8 +955,12 @@ TEST(AllocationFailure, LocksTreeAndCopies) {
            locale = GetOSLocaleName();
            return 0;
          });
-         if (copy != nullptr) { EXPECT_STREQ(copy, "text"); }
-         if (sized != nullptr) { EXPECT_EQ(size, 10u); }
+         if (copy != nullptr) {
+           EXPECT_STREQ(copy, "text");
+         }
+         if (sized != nullptr) {
+           EXPECT_EQ(size, 10u);
+         }
          std::free(copy);
          std::free(sized);
          std::free(locale);

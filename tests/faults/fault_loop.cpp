@@ -54,8 +54,7 @@ Totals* gTotals = static_cast<Totals*>(::testing::AddGlobalTestEnvironment(new T
 
 void CountCases(const std::string& group, unsigned cases) { gTotals->Add(group, cases); }
 
-unsigned RunLoop(const std::string& name, Kind kind, const Scenario& scenario,
-                 Mode mode) {
+unsigned RunLoop(const std::string& name, Kind kind, const Scenario& scenario, Mode mode) {
   EXPECT_TRUE(LibraryRangeKnown()) << "the library's code was not found among the loaded objects";
   unsigned calls = 0;
   {

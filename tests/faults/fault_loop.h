@@ -20,8 +20,7 @@ namespace pyxcfl_faults {
 // checks, tear-down) runs disarmed.
 class FaultRun {
  public:
-  FaultRun(Kind kind, unsigned failAt, Mode mode)
-      : kind_(kind), failAt_(failAt), mode_(mode) {}
+  FaultRun(Kind kind, unsigned failAt, Mode mode) : kind_(kind), failAt_(failAt), mode_(mode) {}
 
   // Runs call with the fault armed and returns its result. Counting goes on across the calls
   // of one run.

@@ -270,13 +270,20 @@ Pause::~Pause() {
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::kAlloc: return "alloc";
-    case Kind::kWrite: return "write";
-    case Kind::kSync: return "fsync";
-    case Kind::kRename: return "rename";
-    case Kind::kOpen: return "open";
-    case Kind::kFcntl: return "fcntl";
-    case Kind::kRead: return "read";
+    case Kind::kAlloc:
+      return "alloc";
+    case Kind::kWrite:
+      return "write";
+    case Kind::kSync:
+      return "fsync";
+    case Kind::kRename:
+      return "rename";
+    case Kind::kOpen:
+      return "open";
+    case Kind::kFcntl:
+      return "fcntl";
+    case Kind::kRead:
+      return "read";
   }
   return "?";
 }
@@ -390,7 +397,8 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 
 ssize_t writev(int fd, const iovec* iov, int count) {
   static auto next = Next<ssize_t (*)(int, const iovec*, int)>("writev");
-  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS(), pf::Extends(fd, -1, pf::VectorBytes(iov, count)))) {
+  if (ShouldFail(Kind::kWrite, RETURN_ADDRESS(),
+                 pf::Extends(fd, -1, pf::VectorBytes(iov, count)))) {
     iovec half[64];
     int used = pf::FirstShortWrite() ? pf::HalfVector(iov, count, half) : 0;
     if (used > 0) return next(fd, half, used);

@@ -102,11 +102,11 @@ void ExpectIniWhole(const IniHost& ini, s32 status, const std::string& before,
   if (status == SUPT_STATUS_SUCCESS) {
     EXPECT_EQ(seen, after) << "success reported, but the change is not in the file";
   } else {
-    EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE,
-                                  SUPT_STATUS_CREATE_FAILED, SUPT_STATUS_ACCESS_DENIED,
-                                  SUPT_STATUS_FILE_NOT_FOUND, SUPT_STATUS_FILE_OPEN_FAILED,
-                                  SUPT_STATUS_READ_FAILED, SUPT_STATUS_NOT_INITIALIZED,
-                                  SUPT_STATUS_NO_MEMORY}));
+    EXPECT_TRUE(StatusIn(
+        status,
+        {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE, SUPT_STATUS_CREATE_FAILED,
+         SUPT_STATUS_ACCESS_DENIED, SUPT_STATUS_FILE_NOT_FOUND, SUPT_STATUS_FILE_OPEN_FAILED,
+         SUPT_STATUS_READ_FAILED, SUPT_STATUS_NOT_INITIALIZED, SUPT_STATUS_NO_MEMORY}));
     EXPECT_TRUE(seen == before || seen == after) << "neither the old nor the new content:\n"
                                                  << seen;
   }
@@ -171,8 +171,8 @@ TEST(IoFailure, IniWriter) {
                     char value[32] = "";
                     u32 size = sizeof value;
                     s32 status = run.Armed([&] {
-                      return ReadINIFileValue_astring("General", "count", value, &size, nullptr,
-                                                      0, ini.file.c_str(), TRUE);
+                      return ReadINIFileValue_astring("General", "count", value, &size, nullptr, 0,
+                                                      ini.file.c_str(), TRUE);
                     });
                     if (status == SUPT_STATUS_SUCCESS) {
                       EXPECT_STREQ(value, "12");
@@ -237,7 +237,9 @@ TEST(IoFailure, KeyRegistry) {
          ASSERT_EQ(rename(p_gIPCINIPathFileName, backup), 0);
          std::free(backup);
          u32 key = run.Armed([&] { return GetUniqueKeyFromStr(fresh.c_str()); });
-         if (key != 0) { EXPECT_EQ(key, 300002u); }
+         if (key != 0) {
+           EXPECT_EQ(key, 300002u);
+         }
          EXPECT_EQ(RegistryKeyOf(known), "300001");
          ExpectOneKeyEach({known, fresh});
        }},
@@ -257,8 +259,8 @@ TEST(IoFailure, KeyRegistry) {
 
 // --- The event logs.
 
-const std::string kXmlBefore = std::string(xmlLogFileHdr) + "<EventLog><LogEntry>old</LogEntry>" +
-                               xmlLogEndTag;
+const std::string kXmlBefore =
+    std::string(xmlLogFileHdr) + "<EventLog><LogEntry>old</LogEntry>" + xmlLogEndTag;
 
 TEST(IoFailure, EventLogs) {
   const u8 data[20] = {1, 2, 3};
@@ -279,15 +281,15 @@ TEST(IoFailure, EventLogs) {
            EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE,
                                          SUPT_STATUS_INVALID_DATA, SUPT_STATUS_ACCESS_DENIED}));
          }
-         ExpectLogGoesOn(host.xmlLog(), kXmlBefore.substr(0, kXmlBefore.size() - 11), status,
-                         true, append);
+         ExpectLogGoesOn(host.xmlLog(), kXmlBefore.substr(0, kXmlBefore.size() - 11), status, true,
+                         append);
        }},
       {"AppendToXMLLog creating the log",
        [&](FaultRun& run) {
          LogHost host;
          auto append = [&] {
-           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event",
-                                 nullptr, nullptr, 0, gSMLogMaxSizeMin);
+           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event", nullptr,
+                                 nullptr, 0, gSMLogMaxSizeMin);
          };
          s32 status = run.Armed(append);
          if (status != SUPT_STATUS_SUCCESS) {
@@ -309,8 +311,8 @@ TEST(IoFailure, EventLogs) {
          const std::string before = Content(host.textLog());
          s32 status = run.Armed(append);
          if (status != SUPT_STATUS_SUCCESS) {
-           EXPECT_TRUE(StatusIn(status, {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE,
-                                         SUPT_STATUS_ACCESS_DENIED}));
+           EXPECT_TRUE(StatusIn(
+               status, {SUPT_STATUS_WRITE_FAILED, SUPT_STATUS_FAILURE, SUPT_STATUS_ACCESS_DENIED}));
          } else {
            EXPECT_EQ(Content(host.textLog()).size(), 2 * before.size() - 256);
          }
@@ -324,8 +326,8 @@ TEST(IoFailure, EventLogs) {
                                     xmlLogEndTag;
          WriteFile(host.xmlLog(), before);
          auto append = [&] {
-           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event",
-                                 nullptr, nullptr, 0, gSMLogMaxSizeMin);
+           return AppendToXMLLog(host.xmlLog().c_str(), 4, 1, 9, "user", "src", "event", nullptr,
+                                 nullptr, 0, gSMLogMaxSizeMin);
          };
          s32 status = run.Armed(append);
          const std::string backup = host.logDir() + "/log/pksys32.xm_";
@@ -333,9 +335,8 @@ TEST(IoFailure, EventLogs) {
          if (status == SUPT_STATUS_SUCCESS) {
            EXPECT_TRUE(movedAside || Content(host.xmlLog()).size() > before.size());
          }
-         ExpectLogGoesOn(host.xmlLog(),
-                         movedAside ? "" : before.substr(0, before.size() - 11), status, true,
-                         append);
+         ExpectLogGoesOn(host.xmlLog(), movedAside ? "" : before.substr(0, before.size() - 11),
+                         status, true, append);
        }},
       {"AppendToUNITXTLog moving a full log to its backup",
        [&](FaultRun& run) {

@@ -105,7 +105,8 @@ TEST(SystemObjectFailure, CreateAndOpen) {
     unsigned allocations = 0, sites = 0;
     for (const auto& [name, scenario] : Scenarios()) {
       for (const Fault& fault : kFaults) {
-        const unsigned cases = RunLoop(name + " / " + fault.label, fault.kind, scenario, fault.mode);
+        const unsigned cases =
+            RunLoop(name + " / " + fault.label, fault.kind, scenario, fault.mode);
         (fault.kind == Kind::kAlloc ? allocations : sites) += cases;
       }
     }
