@@ -1,5 +1,8 @@
 // The object key registry: an INI file in the IPC directory that maps object names to the
 // System V keys of their semaphore sets and segments, and the keys back to the names.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,10 +84,33 @@ u32 NextKeyAfter(char* list, u32 listSize) {
   return largest + 1;
 }
 
+// Only a name the registry does not hold gets a new key. A lookup that failed for another
+// reason (no memory, a read error) says nothing about the name, and a name that has a key must
+// never be given a second one: processes that looked it up before would use the old key.
+bool NameIsUnregistered(s32 nameStatus) {
+  return nameStatus == SUPT_STATUS_KEY_NOT_FOUND || nameStatus == SUPT_STATUS_SECTION_NOT_FOUND ||
+         nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND;
+}
+
+bool Absent(const char* path) {
+  struct stat st;
+  return ::lstat(path, &st) != 0 && errno == ENOENT;
+}
+
+// A registry that cannot be opened is a new one only when there is no file, nor a backup that a
+// cut-off rewrite left and that could not be moved back yet. One that exists but cannot be
+// opened now (no descriptor left, no permission) holds keys that a count started afresh would
+// give to a second name.
+bool RegistryIsMissing() {
+  MallocPtr<char> backup(GetBackupPathFileName(p_gIPCINIPathFileName));
+  if (!backup || !Absent(p_gIPCINIPathFileName)) return false;
+  return backup.get()[0] == '\0' || Absent(backup.get());
+}
+
 // The key a new name gets, or 0 when the registry cannot tell it.
 u32 NewKey(s32 nameStatus) {
   if (nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND) {
-    return kFirstKey;
+    return RegistryIsMissing() ? kFirstKey : 0;
   }
   MallocPtr<char> list;
   u32 listSize = 0;
@@ -127,6 +153,7 @@ extern "C" u32 GetUniqueKeyFromStr(const astring* pName) {
   u32 key = 0;
   s32 status = ReadRegisteredKey(pName, &key);
   if (status == SUPT_STATUS_SUCCESS) return key;
+  if (!NameIsUnregistered(status)) return 0;
   key = NewKey(status);
   if (key == 0 || !RegisterName(pName, key)) return 0;
   return key;

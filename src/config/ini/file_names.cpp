@@ -45,8 +45,9 @@ s32 RestoreBackup(const char* path) {
   if (backup.get()[0] == '\0' || std::strcmp(backup.get(), path) == 0) return SUPT_STATUS_SUCCESS;
   struct stat st;
   if (::lstat(backup.get(), &st) != 0 || S_ISDIR(st.st_mode)) return SUPT_STATUS_SUCCESS;
-  // Whether or not the rename works, the file is then read or rewritten as it stands.
-  ::rename(backup.get(), path);
+  // A backup that cannot be put back holds the file's last complete content: a rewrite made
+  // now would be undone by the next restore that works, though it had been reported done.
+  if (::rename(backup.get(), path) != 0) return SUPT_STATUS_CREATE_FAILED;
   return SUPT_STATUS_SUCCESS;
 }
 

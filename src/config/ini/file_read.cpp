@@ -20,7 +20,9 @@ s32 ReadLocked(const char* section, const char* key, char* value, u32* valueSize
   s32 status = lock.Take(path, OS_FILELOCK_SHARED, wait);
   if (status != SUPT_STATUS_SUCCESS) return status;
   status = RestoreBackup(path);
-  if (status != SUPT_STATUS_SUCCESS) return status;
+  // A reader that cannot move the backup back (one without write access to the directory, say)
+  // reads the file as it stands, which changes nothing; only a writer must not go on.
+  if (status == SUPT_STATUS_NO_MEMORY) return status;
   if (section != nullptr && key != nullptr) {
     return ReadValueFromFile(path, section, key, value, valueSize);
   }

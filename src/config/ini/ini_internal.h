@@ -147,8 +147,9 @@ class FileLockHold {
 // --- Backup and temporary files (file_names.cpp).
 
 // A rewrite that was cut off after the old file was moved aside left it under the backup
-// name: move it back. SUPT_STATUS_NO_MEMORY when the backup name cannot be made, else
-// SUPT_STATUS_SUCCESS (also when there is no backup).
+// name: move it back. SUPT_STATUS_NO_MEMORY when the backup name cannot be made,
+// SUPT_STATUS_CREATE_FAILED when the backup cannot be moved back (a writer must then not go on),
+// else SUPT_STATUS_SUCCESS (also when there is no backup).
 s32 RestoreBackup(const char* path);
 
 // Creates a new file exclusively in dir, mode 0600, its last component one that fits
