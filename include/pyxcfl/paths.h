@@ -79,8 +79,9 @@ PYXCFL_API s32 OSInitInstallPathByKeyName(const astring *pKey, astring *pPath, u
  * and removes one trailing '/' (*pSize then counts the shorter text).
  * For the suite (-1), whose key may be missing, the install directory stands in for every
  * kind: "yuta.installpath", else the parent of "ZTDataEngine.installpath", else the parent of
- * "Probeworks.installpath"; each is read with the caller's capacity, and when all fail the
- * last one's status is returned.
+ * "Probeworks.installpath"; each is read with the caller's capacity, and when all are missing
+ * the last one's status is returned. A key that is there but does not fit the capacity (the
+ * suite's own too) gives SUPT_STATUS_BUFFER_TOO_SMALL with its size: no later source is tried.
  * SUPT_STATUS_INVALID_ARGUMENT for an unknown product or type, or a null pPath or pSize.
  */
 PYXCFL_API s32 OSInitProductInstallPath(s32 productID, u32 pathType, astring *pPath,
