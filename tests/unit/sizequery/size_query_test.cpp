@@ -9,6 +9,8 @@
 #include <netinet/in.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <clocale>
@@ -830,6 +832,557 @@ Row GetenvRow() {
   return row;
 }
 
+// ---- Registry, install paths and log paths -----------------------------------------------------
+
+// Rounds of product registry contents under one private host (registry, file locks, install-path
+// cache): an input of a round loads its registry, rebuilding the cache, when it is called first.
+class RegistryRounds {
+ public:
+  std::shared_ptr<void> Attach() {
+    host_ = std::make_unique<pyxcfl_test::LogHost>();
+    loaded_ = nullptr;
+    return std::shared_ptr<void>(this, [](RegistryRounds* rounds) { rounds->host_.reset(); });
+  }
+
+  const std::string& root() const { return host_->root(); }
+
+  // A new directory below root() whose path has `length` bytes (at least root's plus 3).
+  std::string MakeDir(Rng& rng, std::size_t length) {
+    std::string path = root() + "/" + std::to_string(made_++);
+    mkdir(path.c_str(), 0755);
+    while (path.size() + 2 <= length) {
+      const std::size_t room = length - path.size() - 1;
+      path += "/" + RandomName(rng, Uniform(rng, 1, static_cast<u32>(std::min<std::size_t>(room, 40))));
+      mkdir(path.c_str(), 0755);
+    }
+    return path;
+  }
+
+  // The call, run with the registry lines loaded.
+  Call InRound(std::shared_ptr<const std::string> lines, Call call) {
+    return [this, lines, call](void* dest, u32 capacity) {
+      if (loaded_ != lines.get()) {
+        host_->UseRegistry(*lines);
+        loaded_ = lines.get();
+      }
+      return call(dest, capacity);
+    };
+  }
+
+ private:
+  std::unique_ptr<pyxcfl_test::LogHost> host_;
+  const std::string* loaded_ = nullptr;
+  unsigned made_ = 0;
+};
+
+const u32 kPathTypes[] = {SUPT_PATH_INSTALL, SUPT_PATH_VARDATA, SUPT_PATH_LOG,
+                          SUPT_PATH_CONFIGTOOL, SUPT_PATH_INI};
+const char* const kPathKeyWords[] = {"installpath", "vardatapath", "logpath", "configtool",
+                                     "inipath"};
+
+// Rows over rounds of registries; make(rounds, rng, round) gives the round's lines and inputs.
+using RoundMaker = std::function<std::pair<std::string, std::vector<std::pair<std::string, Call>>>(
+    RegistryRounds&, Rng&, int)>;
+
+Row RegistryRow(Row row, int roundCount, RoundMaker make) {
+  auto rounds = std::make_shared<RegistryRounds>();
+  row.environment = [rounds] { return rounds->Attach(); };
+  row.inputs = [rounds, roundCount, make](Rng& rng) {
+    std::vector<Input> inputs;
+    for (int round = 0; round < roundCount; ++round) {
+      auto made = make(*rounds, rng, round);
+      auto lines = std::make_shared<const std::string>(made.first);
+      for (auto& call : made.second) {
+        inputs.push_back({"round " + std::to_string(round) + ", " + call.first,
+                          rounds->InRound(lines, call.second)});
+      }
+    }
+    return inputs;
+  };
+  return row;
+}
+
+// Every product's five directories at random depths; some rounds leave out the suite's own keys,
+// so that its directory comes from one of its products.
+std::pair<std::string, std::vector<u32>> ProductDirectories(RegistryRounds& rounds, Rng& rng,
+                                                            int round, std::string* lines) {
+  std::vector<u32> ids;
+  for (const ProductIDEntry& product : pGKnownProductIDS) {
+    const bool suite = product.productID == 0xFFFFFFFFu;
+    if (suite) ids.push_back(product.productID);
+    if (suite && round % 3 != 0) continue;
+    // Without the suite's keys: in one round of three only ZTDataEngine names its directory.
+    if (round % 3 == 2 && std::string(product.pSID) == "Probeworks") continue;
+    if (!suite) ids.push_back(product.productID);
+    for (const char* keyWord : kPathKeyWords) {
+      const std::size_t length = Uniform(rng, static_cast<u32>(rounds.root().size()) + 3, 253);
+      std::string dir = rounds.MakeDir(rng, length);
+      if (Uniform(rng, 0, 3) == 0) dir += "/";
+      *lines += std::string(product.pSID) + "." + keyWord + "=" + dir + "\n";
+    }
+  }
+  return {*lines, ids};
+}
+
+Row CachedPathRow() {
+  Row row;
+  row.name = "SUPTMiscGetPathByProductIDandType";
+  row.queryStatuses = {kTooSmall};
+  row.shortAnswer = kTooSmallWithNeed;
+  return RegistryRow(row, 8, [](RegistryRounds& rounds, Rng& rng, int round) {
+    std::string lines;
+    const std::vector<u32> ids = ProductDirectories(rounds, rng, round, &lines).second;
+    std::vector<std::pair<std::string, Call>> calls;
+    for (u32 id : ids) {
+      for (u32 type : kPathTypes) {
+        calls.push_back({"product " + Hex(id) + " type " + std::to_string(type),
+                         [id, type](void* dest, u32 capacity) {
+                           return Sized(capacity, [&](u32* size) {
+                             return SUPTMiscGetPathByProductIDandType(
+                                 id, type, static_cast<astring*>(dest), size);
+                           });
+                         }});
+      }
+    }
+    return std::make_pair(lines, calls);
+  });
+}
+
+// A null path is refused: the query is a capacity of 0. The write removes one trailing '/' (and
+// for the suite may take a product's parent), so it may report less than the query.
+Row RegistryPathRow() {
+  Row row;
+  row.name = "OSInitProductInstallPath (capacity 0; the write may report less)";
+  row.queryWithBuffer = true;
+  row.queryStatuses = {kTooSmall};
+  row.success = SuccessSize::kAtMost;
+  row.shortAnswer = kTooSmallWithNeed;
+  return RegistryRow(row, 9, [](RegistryRounds& rounds, Rng& rng, int round) {
+    std::string lines;
+    const std::vector<u32> ids = ProductDirectories(rounds, rng, round, &lines).second;
+    std::vector<std::pair<std::string, Call>> calls;
+    for (u32 id : ids) {
+      for (u32 type : kPathTypes) {
+        calls.push_back({"product " + Hex(id) + " type " + std::to_string(type),
+                         [id, type](void* dest, u32 capacity) {
+                           return Sized(capacity, [&](u32* size) {
+                             return OSInitProductInstallPath(static_cast<s32>(id), type,
+                                                             static_cast<astring*>(dest), size);
+                           });
+                         }});
+      }
+    }
+    return std::make_pair(lines, calls);
+  });
+}
+
+// Registry values as they stand: any text without blanks at its ends, up to 8000 bytes.
+Row RegistryValueRow() {
+  Row row;
+  row.name = "OSInitInstallPathByKeyName (capacity 0)";
+  row.queryWithBuffer = true;
+  row.queryStatuses = {kTooSmall};
+  row.shortAnswer = kTooSmallWithNeed;
+  return RegistryRow(row, 3, [](RegistryRounds&, Rng& rng, int round) {
+    std::string lines;
+    std::vector<std::pair<std::string, Call>> calls;
+    int index = 0;
+    for (u32 length : TextLengths(rng, 100, 8000)) {
+      std::string value;
+      while (value.size() < length) AppendUtf8(value, RandomCodePoint(rng, 0x10FFFF, true));
+      for (char& c : value) {
+        if (c == '\n' || c == ' ' || c == '\t' || c == '\r') c = '_';
+      }
+      const std::string key = "k" + std::to_string(round) + "." + std::to_string(index++);
+      lines += key + "=" + value + "\n";
+      calls.push_back({key + " " + Describe(value), [key](void* dest, u32 capacity) {
+                         return Sized(capacity, [&](u32* size) {
+                           return OSInitInstallPathByKeyName(key.c_str(),
+                                                             static_cast<astring*>(dest), size);
+                         });
+                       }});
+    }
+    return std::make_pair(lines, calls);
+  });
+}
+
+// A null destination with a size of 0 is a query: it cannot fit, so BUFFER_TOO_SMALL.
+Row ExpandRow() {
+  Row row;
+  row.name = "SUPTMiscExpandZtInstallPathString";
+  row.queryStatuses = {kTooSmall};
+  row.shortAnswer = kTooSmallWithNeed;
+  return RegistryRow(row, 12, [](RegistryRounds& rounds, Rng& rng, int) {
+    const std::size_t length = Uniform(rng, static_cast<u32>(rounds.root().size()) + 3, 254);
+    const std::string lines = "yuta.installpath=" + rounds.MakeDir(rng, length) + "\n";
+    std::vector<std::pair<std::string, Call>> calls;
+    const char* tokens[] = {"@ztinstallpath@", "@ZTInstallPath@", "@ZTINSTALLPATH@"};
+    for (int i = 0; i < 25; ++i) {
+      std::string text = RandomName(rng, Uniform(rng, 0, Uniform(rng, 0, 1) == 0 ? 20 : 230));
+      if (Uniform(rng, 0, 4) != 0) {
+        text.insert(Uniform(rng, 0, static_cast<u32>(text.size())), tokens[Uniform(rng, 0, 2)]);
+      }
+      if (text.size() > 254) text.resize(254);
+      calls.push_back({"'" + text + "'", [text](void* dest, u32 capacity) {
+                         return Sized(capacity, [&](u32* size) {
+                           return SUPTMiscExpandZtInstallPathString(
+                               text.c_str(), static_cast<astring*>(dest), size);
+                         });
+                       }});
+    }
+    return std::make_pair(lines, calls);
+  });
+}
+
+// The log path asks for 256 bytes whatever its length: a capacity of 0 is answered with 256.
+Row LogPathRow() {
+  Row row;
+  row.name = "GetSMLogPathFileName (capacity 0; 256 whatever the path)";
+  row.queryWithBuffer = true;
+  row.queryStatuses = {kTooSmall};
+  row.success = SuccessSize::kAtMost;
+  row.shortAnswer = kTooSmallWithNeed;
+  return RegistryRow(row, 40, [](RegistryRounds& rounds, Rng& rng, int) {
+    const std::size_t length = Uniform(rng, static_cast<u32>(rounds.root().size()) + 3, 238);
+    const std::string lines = "Probeworks.logpath=" + rounds.MakeDir(rng, length) + "\n";
+    std::vector<std::pair<std::string, Call>> calls;
+    for (u8 flags : {u8{SM_LOG_UNI_TXT}, u8{SM_LOG_XML}, u8{SM_LOG_UNI_TXT | SM_LOG_XML}}) {
+      calls.push_back({"flags " + std::to_string(flags), [flags](void* dest, u32 capacity) {
+                         return Sized(capacity, [&](u32* size) {
+                           return GetSMLogPathFileName(flags, static_cast<astring*>(dest), size);
+                         });
+                       }});
+      calls.push_back({"backup, flags " + std::to_string(flags), [flags](void* dest, u32 capacity) {
+                         return Sized(capacity, [&](u32* size) {
+                           return GetBackupSMLogPathFileName(flags, static_cast<astring*>(dest),
+                                                             size);
+                         });
+                       }});
+    }
+    return std::make_pair(lines, calls);
+  });
+}
+
+// The backup of the selected log is sized by its own path (GetBackupXMLLogPathFileName's rule),
+// so its row is separate from the log path's fixed 256.
+Row BackupPathRow() {
+  Row row;
+  row.name = "GetBackupXMLLogPathFileName (capacity 0)";
+  row.queryWithBuffer = true;
+  row.queryStatuses = {kTooSmall};
+  row.shortAnswer = kTooSmallWithNeed;
+  row.inputs = [](Rng& rng) {
+    std::vector<Input> inputs;
+    for (u32 length : TextLengths(rng, 300, 2000)) {
+      const std::string path = "/" + RandomName(rng, length + 1);
+      inputs.push_back({Describe(path), [path](void* dest, u32 capacity) {
+                          return Sized(capacity, [&](u32* size) {
+                            return GetBackupXMLLogPathFileName(path.c_str(),
+                                                               static_cast<astring*>(dest), size);
+                          });
+                        }});
+    }
+    return inputs;
+  };
+  return row;
+}
+
+// ---- INI files -----------------------------------------------------------------------------------
+
+// A value byte: anything but LF and NUL, which end a line or a text.
+char ValueByte(Rng& rng) {
+  char c;
+  do {
+    c = static_cast<char>(Uniform(rng, 1, 255));
+  } while (c == '\n');
+  return c;
+}
+
+std::string KeyName(Rng& rng) {
+  std::string key = RandomName(rng, Uniform(rng, 1, 30));
+  return key;
+}
+
+struct IniFiles {
+  pyxcfl_test::TempDir dir;
+  unsigned count = 0;
+  std::string Write(const std::string& content) {
+    return dir.Write("f" + std::to_string(count++) + ".ini", content);
+  }
+};
+
+// An INI file with a section of a few keys, the one sought among them, and its value.
+struct IniValue {
+  std::string section, key, value, content;
+};
+
+IniValue RandomIniValue(Rng& rng, u32 valueLength) {
+  IniValue v;
+  v.section = RandomName(rng, Uniform(rng, 0, 40));
+  v.key = KeyName(rng) + "k";
+  for (u32 i = 0; i < valueLength; ++i) v.value += ValueByte(rng);
+  v.content = "[other]\n" + v.key + "=x\n[" + v.section + "]\nbefore=1\n" + v.key + "=" + v.value +
+              "\nafter=2\n";
+  return v;
+}
+
+Call StreamCall(const std::string& path,
+                std::function<s32(astring* dest, u32* size, FILE* stream)> read) {
+  return [path, read](void* dest, u32 capacity) {
+    FILE* stream = std::fopen(path.c_str(), "r");
+    if (stream == nullptr) return Answer{SUPT_STATUS_FILE_NOT_FOUND, 0};
+    const Answer answer =
+        Sized(capacity, [&](u32* size) { return read(static_cast<astring*>(dest), size, stream); });
+    std::fclose(stream);
+    return answer;
+  };
+}
+
+// A null value is a query: BUFFER_TOO_SMALL with the size.
+Row GetValueRow() {
+  Row row;
+  row.name = "GetValue";
+  row.queryStatuses = {kTooSmall};
+  row.shortAnswer = kTooSmallWithNeed;
+  auto files = std::make_shared<std::unique_ptr<IniFiles>>();
+  row.environment = [files] {
+    *files = std::make_unique<IniFiles>();
+    return std::shared_ptr<void>(files.get(), [](std::unique_ptr<IniFiles>* f) { f->reset(); });
+  };
+  row.inputs = [files](Rng& rng) {
+    std::vector<Input> inputs;
+    for (u32 length : TextLengths(rng, 300, 8192)) {
+      const IniValue v = RandomIniValue(rng, length);
+      inputs.push_back({Describe(v.value), StreamCall((*files)->Write(v.content),
+                                                      [v](astring* dest, u32* size, FILE* in) {
+                                                        return GetValue(v.section.c_str(),
+                                                                        v.key.c_str(), dest, size,
+                                                                        in);
+                                                      })});
+    }
+    return inputs;
+  };
+  return row;
+}
+
+// The key and section lists refuse a capacity below 2: the query is a capacity of 2, which a
+// list of one empty name already fills.
+Row NameListRow(bool sections) {
+  Row row;
+  row.name = sections ? "GetAllSections (capacity 2)" : "GetAllKeys (capacity 2)";
+  row.queryWithBuffer = true;
+  row.queryCapacity = 2;
+  row.queryStatuses = {kOk, kTooSmall};
+  row.minCapacity = 2;
+  row.shortAnswer = kTooSmallWithNeed;
+  auto files = std::make_shared<std::unique_ptr<IniFiles>>();
+  row.environment = [files] {
+    *files = std::make_unique<IniFiles>();
+    return std::shared_ptr<void>(files.get(), [](std::unique_ptr<IniFiles>* f) { f->reset(); });
+  };
+  row.inputs = [files, sections](Rng& rng) {
+    std::vector<Input> inputs;
+    for (u32 count : TextLengths(rng, 150, 400)) {
+      if (count == 0) count = 1;
+      std::string content = "[first]\nx=1\n[s]\n";
+      for (u32 i = 0; i < count; ++i) {
+        const std::string name = Uniform(rng, 0, 9) == 0 ? "" : RandomName(rng, Uniform(rng, 1, 60));
+        content += sections ? "[" + name + "]\n" : name + "=" + std::to_string(i) + "\n";
+      }
+      content += sections ? "" : "[last]\ny=2\n";
+      auto read = sections ? std::function<s32(astring*, u32*, FILE*)>(
+                                 [](astring* dest, u32* size, FILE* in) {
+                                   return GetAllSections(dest, size, in);
+                                 })
+                           : [](astring* dest, u32* size, FILE* in) {
+                               return GetAllKeys("s", dest, size, in);
+                             };
+      inputs.push_back({std::to_string(count) + " names", StreamCall((*files)->Write(content), read)});
+    }
+    return inputs;
+  };
+  return row;
+}
+
+// The file-level readers take the file lock; a capacity of 0 is refused, so the query is a
+// capacity of 1, which an empty value or a one-byte block fits.
+Row FileValueRow(const char* name, bool blocks, bool ucs2) {
+  Row row;
+  row.name = name;
+  row.queryWithBuffer = true;
+  row.queryCapacity = 1;
+  row.queryStatuses = {kOk, kTooSmall};
+  row.minCapacity = 1;
+  if (ucs2) row.shortBy = {1, 2};
+  row.shortAnswer = kTooSmallWithNeed;
+  auto rounds = std::make_shared<RegistryRounds>();
+  row.environment = [rounds] { return rounds->Attach(); };
+  row.inputs = [rounds, blocks, ucs2](Rng& rng) {
+    std::vector<Input> inputs;
+    const std::string path = rounds->root() + "/values.ini";
+    std::string content = "[v]\n";
+    int index = 0;
+    for (u32 length : TextLengths(rng, 150, blocks ? 1024 : 8192)) {
+      std::string text;
+      if (ucs2) {
+        std::u16string units = Utf16Of(CodePointTexts(rng, 1, length, 0x10FFFF, true).back());
+        std::vector<unsigned char> bytes((units.size() + 1) * 2);
+        std::memcpy(bytes.data(), units.c_str(), bytes.size());
+        text = HexListText(bytes);
+      } else if (blocks) {
+        text = HexListText(RandomBlock(rng, length == 0 ? 1 : length));
+      } else {
+        for (u32 i = 0; i < length; ++i) text += ValueByte(rng);
+      }
+      const std::string key = "k" + std::to_string(index++);
+      content += key + "=" + text + "\n";
+      inputs.push_back({key + " " + Describe(text), [path, key, blocks, ucs2](void* dest,
+                                                                             u32 capacity) {
+                          return Sized(capacity, [&](u32* size) {
+                            if (ucs2) {
+                              return ReadINIFileValue_ustring("v", key.c_str(), dest, size, nullptr,
+                                                              0, path.c_str(), TRUE);
+                            }
+                            if (blocks) {
+                              return ReadINIFileValue_binary("v", key.c_str(), dest, size, nullptr,
+                                                             0, path.c_str(), TRUE);
+                            }
+                            return ReadINIFileValue_astring("v", key.c_str(), dest, size, nullptr,
+                                                            0, path.c_str(), TRUE);
+                          });
+                        }});
+    }
+    pyxcfl_test::WriteFile(path, content);
+    return inputs;
+  };
+  return row;
+}
+
+// The temporary name asks for 20 bytes whatever its length.
+Row TmpFileRow() {
+  Row row;
+  row.name = "GetTmpFile (capacity 0; 20 whatever the name)";
+  row.queryWithBuffer = true;
+  row.queryStatuses = {kTooSmall};
+  row.success = SuccessSize::kAtMost;
+  row.shortAnswer = kTooSmallWithNeed;
+  auto files = std::make_shared<std::unique_ptr<IniFiles>>();
+  row.environment = [files] {
+    *files = std::make_unique<IniFiles>();
+    return std::shared_ptr<void>(files.get(), [](std::unique_ptr<IniFiles>* f) { f->reset(); });
+  };
+  row.inputs = [files](Rng&) {
+    std::vector<Input> inputs;
+    const std::string dir = (*files)->dir.path();
+    for (int i = 0; i < 20; ++i) {
+      inputs.push_back({"name " + std::to_string(i), [dir](void* dest, u32 capacity) {
+                          return Sized(capacity, [&](u32* size) {
+                            return GetTmpFile(dir.c_str(), static_cast<astring*>(dest), size);
+                          });
+                        }});
+    }
+    return inputs;
+  };
+  return row;
+}
+
+// ---- PCI device names and the host name ----------------------------------------------------------
+
+// The sizes count without the terminator, and a name that does not fit is not copied: the row
+// adds the terminator to what the call reports. The other name's buffer is large.
+Row PciNameRow(bool device) {
+  Row row;
+  row.name = device ? "SuptMISCReadPCIDevFile, device name (lengths; capacity 0)"
+                    : "SuptMISCReadPCIDevFile, vendor name (lengths; capacity 0)";
+  row.queryWithBuffer = true;
+  row.queryStatuses = {kTooSmall};
+  row.shortAnswer = kTooSmallWithNeed;
+  auto files = std::make_shared<std::unique_ptr<IniFiles>>();
+  row.environment = [files] {
+    *files = std::make_unique<IniFiles>();
+    return std::shared_ptr<void>(files.get(), [](std::unique_ptr<IniFiles>* f) { f->reset(); });
+  };
+  row.inputs = [files, device](Rng& rng) {
+    std::vector<Input> inputs;
+    std::string content = "; device names\n";
+    auto nameOf = [&rng](u32 length) {
+      std::string name;
+      for (u32 i = 0; i < length; ++i) {
+        char c = static_cast<char>(Uniform(rng, 0x20, 0x7E));
+        name += c == ';' ? ':' : c;
+      }
+      return name.empty() || name[0] == ' ' ? "n" + name : name;
+    };
+    std::vector<std::pair<u16, u16>> ids;
+    for (u32 vendor = 0; vendor < 150; ++vendor) {
+      const u16 vendorID = static_cast<u16>(0x1000 + vendor);
+      const u16 deviceID = static_cast<u16>(Uniform(rng, 0, 0xFFFE));
+      char line[16];
+      std::snprintf(line, sizeof line, "%04X", vendorID);
+      content += std::string("V\t") + line + "\t" + nameOf(Uniform(rng, 0, 300)) + "\n";
+      std::snprintf(line, sizeof line, "%04X", deviceID);
+      content += std::string("D\t") + line + "\t" + nameOf(Uniform(rng, 0, 300)) + "\n";
+      ids.push_back({vendorID, deviceID});
+    }
+    const std::string path = (*files)->Write(content);
+    for (const auto& id : ids) {
+      inputs.push_back({Hex(id.first) + "/" + Hex(id.second), [=](void* dest, u32 capacity) {
+                          std::vector<char> other(8192);
+                          u32 otherSize = static_cast<u32>(other.size());
+                          u32 size = capacity;
+                          auto name = static_cast<astring*>(dest);
+                          const s32 status =
+                              device ? SuptMISCReadPCIDevFile(id.first, id.second, 0xFFFF, 0,
+                                                              path.c_str(), other.data(),
+                                                              &otherSize, name, &size)
+                                     : SuptMISCReadPCIDevFile(id.first, id.second, 0xFFFF, 0,
+                                                              path.c_str(), name, &size,
+                                                              other.data(), &otherSize);
+                          return Answer{status, size + 1};
+                        }});
+    }
+    return inputs;
+  };
+  return row;
+}
+
+// The host's own name: a null name asks for the size, a short buffer cuts, as the Part gives
+// (a capacity of 0 is refused). Other names are tried in UTS namespaces of their own in the
+// system tests.
+Row HostNameRow() {
+  Row row;
+  row.name = "GetIPHostName (this host's name; cuts to the capacity)";
+  row.queryStatuses = {kOk};
+  row.minCapacity = 1;
+  row.shortAnswer = kCut;
+  row.environment = AttachedIpFamily;
+  row.inputs = [](Rng&) {
+    return std::vector<Input>{{"this host", [](void* dest, u32 capacity) {
+                                 return Sized(capacity, [&](u32* size) {
+                                   return GetIPHostName(static_cast<astring*>(dest), size);
+                                 });
+                               }}};
+  };
+  return row;
+}
+
+Row Ucs2HostNameRow() {
+  Row row;
+  row.name = "UCS2GetIPHostName (this host's name)";
+  row.queryStatuses = {kOk};
+  row.shortBy = {1, 2};
+  row.shortAnswer = kTooSmallSizeLeft;
+  row.environment = AttachedIpFamily;
+  row.inputs = [](Rng&) {
+    return std::vector<Input>{{"this host", [](void* dest, u32 capacity) {
+                                 return Sized(capacity, [&](u32* size) {
+                                   return UCS2GetIPHostName(static_cast<ustring*>(dest), size);
+                                 });
+                               }}};
+  };
+  return row;
+}
+
 // ---- The table ---------------------------------------------------------------------------------
 
 std::vector<Row> TextRows() {
@@ -872,6 +1425,26 @@ std::string TestName(const ::testing::TestParamInfo<Row>& info) {
   return name + "_" + std::to_string(info.index);
 }
 
+std::vector<Row> ConfigRows() {
+  return {CachedPathRow(),
+          RegistryPathRow(),
+          RegistryValueRow(),
+          ExpandRow(),
+          LogPathRow(),
+          BackupPathRow(),
+          GetValueRow(),
+          NameListRow(false),
+          NameListRow(true),
+          FileValueRow("ReadINIFileValue_astring (capacity 1)", false, false),
+          FileValueRow("ReadINIFileValue_binary (capacity 1)", true, false),
+          FileValueRow("ReadINIFileValue_ustring (capacity 1)", true, true),
+          TmpFileRow(),
+          PciNameRow(false),
+          PciNameRow(true),
+          HostNameRow(),
+          Ucs2HostNameRow()};
+}
+
 class SizeQuery : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SizeQuery, QueriedSizeIsEnoughAndOneLessIsShort) {
@@ -880,5 +1453,6 @@ TEST_P(SizeQuery, QueriedSizeIsEnoughAndOneLessIsShort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, SizeQuery, ::testing::ValuesIn(TextRows()), TestName);
+INSTANTIATE_TEST_SUITE_P(Config, SizeQuery, ::testing::ValuesIn(ConfigRows()), TestName);
 
 }  // namespace
