@@ -1452,6 +1452,42 @@ TEST_P(SizeQuery, QueriedSizeIsEnoughAndOneLessIsShort) {
   RecordProperty("inputs", static_cast<int>(checked));
 }
 
+// The XML builder renders typed values through the translation's size query: each value it
+// appends is exactly the text a buffer of the queried size receives.
+TEST(SizeQueryUsers, XmlBuilderAppendsWhatTheQueriedBufferReceives) {
+  IpFamily attached;
+  Rng rng(SeedOf("XGBufCatNodeValue"));
+  std::vector<TypedValue> values = MinimumSizedValues(rng);
+  for (const TypedValue& value : TextSizedValues(rng)) {
+    const u32 code = value.typeWord & 0xFF;
+    if (code == XLT_TYPE_BINARY || code == XLT_TYPE_ASTRING) values.push_back(value);
+  }
+  for (const TypedValue& value : Ucs2Values(rng)) values.push_back(value);
+  for (const TypedValue& value : values) {
+    SCOPED_TRACE(value.label);
+    std::vector<u64> aligned(value.bytes.size() / 8 + 1);
+    std::memcpy(aligned.data(), value.bytes.data(), value.bytes.size());
+    const u32 valueSize = static_cast<u32>(value.bytes.size());
+    u32 size = 0;
+    ASSERT_EQ(XLTTypeValueToUTF8(aligned.data(), valueSize, nullptr, &size, value.typeWord),
+              kTooSmall);
+    std::vector<char> text(size);
+    ASSERT_EQ(XLTTypeValueToUTF8(aligned.data(), valueSize, text.data(), &size, value.typeWord),
+              kOk);
+
+    XGBuf doc = XGBufAlloc(64, FALSE);
+    ASSERT_NE(doc, nullptr);
+    const XGValueFormat format{static_cast<u16>(value.typeWord & 0xFF00), 0};
+    EXPECT_EQ(XGBufCatNodeValue(doc, aligned.data(), valueSize,
+                                static_cast<u8>(value.typeWord & 0xFF), &format),
+              kOk);
+    astring* content = XGBufFree(doc, TRUE);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(std::string(content), std::string(text.data()));
+    XGBufFreeContent(content);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Text, SizeQuery, ::testing::ValuesIn(TextRows()), TestName);
 INSTANTIATE_TEST_SUITE_P(Config, SizeQuery, ::testing::ValuesIn(ConfigRows()), TestName);
 
