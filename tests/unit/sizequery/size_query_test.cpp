@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "pyxcfl/addrlist.h"
+#include "pyxcfl/format.h"
 #include "pyxcfl/ini.h"
 #include "pyxcfl/ipaddr.h"
 #include "pyxcfl/logfiles.h"
@@ -420,6 +422,67 @@ Row TimeToUtf8Row() {
                           const s32 status = TimeToUTF8Str(&time, text, capacity);
                           if (status != kOk) return Answer{status, 0};
                           return Answer{kOk, static_cast<u32>(strnlen(text, capacity)) + 1};
+                        }});
+    }
+    return inputs;
+  };
+  return row;
+}
+
+// The formatter stores at most the capacity less one and measures with a null buffer; its
+// truncation flag stands for BUFFER_TOO_SMALL here, with the cut text's size.
+s32 Format(astring* buf, u32 capacity, u32* truncated, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const s32 stored = OSvsnprintf(buf, capacity, truncated, format, args);
+  va_end(args);
+  return stored;
+}
+
+Row FormatterRow() {
+  Row row;
+  row.name = "OSvsnprintf (cuts; its truncation flag as BUFFER_TOO_SMALL)";
+  row.queryCapacity = UINT32_MAX;
+  row.queryStatuses = {kOk};
+  row.minCapacity = 1;
+  row.shortAnswer = kTooSmallSizeLeft;
+  row.inputs = [](Rng& rng) {
+    std::vector<Input> inputs;
+    const std::vector<std::string> texts = Utf8Texts(rng, 0x7FFFFFFF, false);
+    const std::vector<std::u16string> units = Ucs2Texts(rng, 0x10FFFF);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string text = texts[i];
+      const std::u16string wide = units[i % units.size()];
+      const s32 number = static_cast<s32>(rng());
+      const int width = static_cast<int>(Uniform(rng, 0, 300));
+      const int precision = static_cast<int>(Uniform(rng, 0, 40));
+      const d64 value = Doubles(rng)[Uniform(rng, 0, 17)];
+      const u32 form = static_cast<u32>(i % 4);
+      inputs.push_back({Describe(text) + " form " + std::to_string(form),
+                        [=](void* dest, u32 capacity) {
+                          u32 truncated = 0;
+                          auto buf = static_cast<astring*>(dest);
+                          const ustring* ucs2 = reinterpret_cast<const ustring*>(wide.c_str());
+                          s32 stored = 0;
+                          switch (form) {
+                            case 0:
+                              stored = Format(buf, capacity, &truncated, "%s", text.c_str());
+                              break;
+                            case 1:
+                              stored = Format(buf, capacity, &truncated, "%-*s|%d|%#x", width,
+                                              text.c_str(), number, number);
+                              break;
+                            case 2:
+                              stored = Format(buf, capacity, &truncated, "%.*f %e %g", precision,
+                                              value, value, value);
+                              break;
+                            default:
+                              stored = Format(buf, capacity, &truncated, "%S%*o", ucs2, width,
+                                              number);
+                              break;
+                          }
+                          return Answer{truncated != 0 ? kTooSmall : kOk,
+                                        static_cast<u32>(stored) + 1};
                         }});
     }
     return inputs;
@@ -1401,6 +1464,7 @@ std::vector<Row> TextRows() {
           TimeToUcs2Row(),
           DoubleToAsciiRow(),
           TimeToUtf8Row(),
+          FormatterRow(),
           WriteMinimumSizedRow(),
           WriteTextSizedRow(),
           WriteUcs2Row(),
