@@ -3,6 +3,8 @@
 // resolver that reads only a private /etc/hosts, and interface address lists in a network
 // namespace with virtual interfaces carrying documentation addresses. Nothing leaves the
 // namespaces.
+#include "unit/sizequery/size_query.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -16,7 +18,6 @@
 #include "pyxcfl/addrlist.h"
 #include "support/sandbox.h"
 #include "support/temp_dir.h"
-#include "unit/sizequery/size_query.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ std::string HostLabel(Rng& rng, u32 length) {
 }
 
 // Runs the row over inputs, one at a time after its own preparation (naming the host).
-void CheckEach(const Row& row, const std::vector<std::pair<std::string, std::function<bool()>>>& named,
+void CheckEach(const Row& row,
+               const std::vector<std::pair<std::string, std::function<bool()>>>& named,
                const Call& call) {
   for (const auto& entry : named) {
     if (!entry.second()) return;
@@ -210,9 +212,8 @@ ip link set a1 up
                   "/64 nodad dev a" + std::to_string(i % 2) + "\n";
       }
       if (!pyxcfl_test::Shell(script)) return 1;
-      const std::string label =
-          "round " + std::to_string(round) + ": " + std::to_string(v4) + " IPv4, " +
-          std::to_string(v6) + " IPv6";
+      const std::string label = "round " + std::to_string(round) + ": " + std::to_string(v4) +
+                                " IPv4, " + std::to_string(v6) + " IPv6";
       if (!CheckInput(ipv4, {label, ipv4Call})) return 1;
       for (u32 families : {0u, 1u, 2u}) {
         if (families == 2 && v6 == 0) continue;  // an empty list has nothing to size

@@ -249,8 +249,8 @@ inline std::vector<u32> TextLengths(Rng& rng, u32 count, u32 longest) {
 }
 
 // Code-point sequences: each UTF-8 length alone, then texts of the lengths above.
-inline std::vector<std::vector<u32>> CodePointTexts(Rng& rng, u32 count, u32 longest,
-                                                    u32 maxCode, bool noSurrogates) {
+inline std::vector<std::vector<u32>> CodePointTexts(Rng& rng, u32 count, u32 longest, u32 maxCode,
+                                                    bool noSurrogates) {
   std::vector<std::vector<u32>> texts;
   for (u32 limit : kUtf8LengthLimits) {
     if (limit <= maxCode) texts.push_back({limit});
@@ -278,8 +278,7 @@ inline std::u16string Utf16Of(const std::vector<u32>& codes) {
 
 // Printable ASCII letters and digits and a few marks safe in file and key names.
 inline std::string RandomName(Rng& rng, u32 length) {
-  static const char kChars[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";
   std::string name;
   for (u32 i = 0; i < length; ++i) name += kChars[Uniform(rng, 0, sizeof kChars - 2)];
   if (!name.empty() && name[0] == '.') name[0] = 'x';

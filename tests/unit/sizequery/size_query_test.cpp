@@ -4,8 +4,10 @@
 // nothing is written past the capacity (a guard region, or under AddressSanitizer an exact-size
 // heap block). Each row states the function's own conventions where they differ from the
 // plain one (null destination, success with the size, BUFFER_TOO_SMALL with the size left).
-#include <gtest/gtest.h>
+#include "unit/sizequery/size_query.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 
@@ -41,7 +43,6 @@
 #include "pyxcfl/xmlgen.h"
 #include "support/temp_dir.h"
 #include "unit/log/log_fixture.h"
-#include "unit/sizequery/size_query.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ std::string Hex(u32 value) {
   return text;
 }
 
-std::string Describe(const std::string& text) {
-  return std::to_string(text.size()) + " bytes";
-}
+std::string Describe(const std::string& text) { return std::to_string(text.size()) + " bytes"; }
 
 // Calls through a u32 size pointer that starts at the capacity.
 template <typename F>
@@ -150,13 +149,13 @@ std::vector<Input> Ucs2Inputs(const std::vector<std::u16string>& texts,
   std::vector<Input> inputs;
   for (const std::u16string& text : texts) {
     auto source = std::make_shared<std::u16string>(text);
-    inputs.push_back({std::to_string(text.size()) + " units", [source, convert](void* dest,
-                                                                               u32 capacity) {
-                        return Sized(capacity, [&](u32* size) {
-                          return convert(static_cast<astring*>(dest), size,
-                                         reinterpret_cast<const ustring*>(source->c_str()));
-                        });
-                      }});
+    inputs.push_back(
+        {std::to_string(text.size()) + " units", [source, convert](void* dest, u32 capacity) {
+           return Sized(capacity, [&](u32* size) {
+             return convert(static_cast<astring*>(dest), size,
+                            reinterpret_cast<const ustring*>(source->c_str()));
+           });
+         }});
   }
   return inputs;
 }
@@ -207,7 +206,9 @@ Row Utf8ToUcs2Row() {
   row.shortBy = {1, 2};  // one byte and one unit short
   row.shortAnswer = kTooSmallSizeLeft;
   // The lenient decoder takes surrogate code points as they are.
-  row.inputs = [](Rng& rng) { return Utf8Inputs(Utf8Texts(rng, 0x10FFFF, false), UTF8StrToUCS2Str); };
+  row.inputs = [](Rng& rng) {
+    return Utf8Inputs(Utf8Texts(rng, 0x10FFFF, false), UTF8StrToUCS2Str);
+  };
   return row;
 }
 
@@ -252,7 +253,7 @@ Row EscapeRow() {
       // Any unit but zero: controls, ASCII, lone surrogates and the rest all escape.
       for (u32 i = 0; i < length; ++i) {
         text += static_cast<char16_t>(Uniform(rng, 0, 3) == 0 ? Uniform(rng, 1, 0xFFFF)
-                                                               : Uniform(rng, 1, 0x7F));
+                                                              : Uniform(rng, 1, 0x7F));
       }
       texts.push_back(std::move(text));
     }
@@ -322,9 +323,9 @@ Row Unsigned32ToUcs2Row() {
 
 // Doubles of every magnitude, both signs, and the special values.
 std::vector<d64> Doubles(Rng& rng) {
-  std::vector<d64> values = {0.0,     -0.0,     1e26,     -1e26,    1e27,       -1e27,
-                             1e30,    DBL_MAX,  -DBL_MAX, DBL_MIN,  DBL_TRUE_MIN, INFINITY,
-                             -INFINITY, NAN,    0.0005,   -0.0005,  999.9995,   1e15};
+  std::vector<d64> values = {0.0,       -0.0,    1e26,     -1e26,   1e27,         -1e27,
+                             1e30,      DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, INFINITY,
+                             -INFINITY, NAN,     0.0005,   -0.0005, 999.9995,     1e15};
   std::uniform_real_distribution<d64> mantissa(1.0, 10.0);
   for (int i = 0; i < 300; ++i) {
     const int exponent = static_cast<int>(Uniform(rng, 0, 620)) - 310;
@@ -345,8 +346,8 @@ Row DoubleToUcs2Row() {
   return Ucs2FormatterRow("UCS2DoubleToStr", [](Rng& rng) {
     std::vector<std::pair<std::string, Call>> calls;
     for (d64 value : Doubles(rng)) {
-      const s32 precision = static_cast<s32>(Uniform(rng, 0, 3) == 0 ? Uniform(rng, 0, 400)
-                                                                      : Uniform(rng, 0, 6));
+      const s32 precision =
+          static_cast<s32>(Uniform(rng, 0, 3) == 0 ? Uniform(rng, 0, 400) : Uniform(rng, 0, 6));
       calls.push_back({DoubleLabel(value) + " precision " + std::to_string(precision),
                        [=](void* dest, u32 capacity) {
                          return Sized(capacity, [&](u32* size) {
@@ -458,32 +459,30 @@ Row FormatterRow() {
       const int precision = static_cast<int>(Uniform(rng, 0, 40));
       const d64 value = Doubles(rng)[Uniform(rng, 0, 17)];
       const u32 form = static_cast<u32>(i % 4);
-      inputs.push_back({Describe(text) + " form " + std::to_string(form),
-                        [=](void* dest, u32 capacity) {
-                          u32 truncated = 0;
-                          auto buf = static_cast<astring*>(dest);
-                          const ustring* ucs2 = reinterpret_cast<const ustring*>(wide.c_str());
-                          s32 stored = 0;
-                          switch (form) {
-                            case 0:
-                              stored = Format(buf, capacity, &truncated, "%s", text.c_str());
-                              break;
-                            case 1:
-                              stored = Format(buf, capacity, &truncated, "%-*s|%d|%#x", width,
-                                              text.c_str(), number, number);
-                              break;
-                            case 2:
-                              stored = Format(buf, capacity, &truncated, "%.*f %e %g", precision,
-                                              value, value, value);
-                              break;
-                            default:
-                              stored = Format(buf, capacity, &truncated, "%S%*o", ucs2, width,
-                                              number);
-                              break;
-                          }
-                          return Answer{truncated != 0 ? kTooSmall : kOk,
-                                        static_cast<u32>(stored) + 1};
-                        }});
+      inputs.push_back(
+          {Describe(text) + " form " + std::to_string(form), [=](void* dest, u32 capacity) {
+             u32 truncated = 0;
+             auto buf = static_cast<astring*>(dest);
+             const ustring* ucs2 = reinterpret_cast<const ustring*>(wide.c_str());
+             s32 stored = 0;
+             switch (form) {
+               case 0:
+                 stored = Format(buf, capacity, &truncated, "%s", text.c_str());
+                 break;
+               case 1:
+                 stored = Format(buf, capacity, &truncated, "%-*s|%d|%#x", width, text.c_str(),
+                                 number, number);
+                 break;
+               case 2:
+                 stored = Format(buf, capacity, &truncated, "%.*f %e %g", precision, value, value,
+                                 value);
+                 break;
+               default:
+                 stored = Format(buf, capacity, &truncated, "%S%*o", ucs2, width, number);
+                 break;
+             }
+             return Answer{truncated != 0 ? kTooSmall : kOk, static_cast<u32>(stored) + 1};
+           }});
     }
     return inputs;
   };
@@ -557,8 +556,8 @@ std::vector<TypedValue> TextSizedValues(Rng& rng) {
                       XLT_TYPE_BINARY | flag, RandomBlock(rng, size)});
   }
   for (u32 size : TextLengths(rng, 100, 200)) {
-    values.push_back({"HEXBLOCK " + std::to_string(size) + " bytes", XLT_TYPE_HEXBLOCK,
-                      RandomBlock(rng, size)});
+    values.push_back(
+        {"HEXBLOCK " + std::to_string(size) + " bytes", XLT_TYPE_HEXBLOCK, RandomBlock(rng, size)});
   }
   for (u32 word : Words(rng)) {
     values.push_back({"IPV4ADDR " + Hex(word), XLT_TYPE_IPV4ADDR, BytesOf(word)});
@@ -576,8 +575,8 @@ std::vector<TypedValue> Ucs2Values(Rng& rng) {
   for (const std::u16string& text : Ucs2Texts(rng, 0x10FFFF)) {
     std::vector<unsigned char> bytes((text.size() + 1) * 2);
     std::memcpy(bytes.data(), text.c_str(), bytes.size());
-    values.push_back({"USTRING " + std::to_string(text.size()) + " units", XLT_TYPE_USTRING,
-                      bytes});
+    values.push_back(
+        {"USTRING " + std::to_string(text.size()) + " units", XLT_TYPE_USTRING, bytes});
   }
   return values;
 }
@@ -589,12 +588,13 @@ std::vector<Input> WriteInputs(const std::vector<TypedValue>& values) {
     inputs.push_back({value.label, [stored](void* dest, u32 capacity) {
                         // The value in a block of its own, so that it is aligned for its type.
                         std::vector<u64> aligned(stored->bytes.size() / 8 + 1);
-                        std::memcpy(aligned.data(), stored->bytes.data(), stored->bytes.size());
+                        if (!stored->bytes.empty()) {
+                          std::memcpy(aligned.data(), stored->bytes.data(), stored->bytes.size());
+                        }
                         return Sized(capacity, [&](u32* size) {
-                          return XLTTypeValueToUTF8(aligned.data(),
-                                                    static_cast<u32>(stored->bytes.size()),
-                                                    static_cast<astring*>(dest), size,
-                                                    stored->typeWord);
+                          return XLTTypeValueToUTF8(
+                              aligned.data(), static_cast<u32>(stored->bytes.size()),
+                              static_cast<astring*>(dest), size, stored->typeWord);
                         });
                       }});
   }
@@ -668,7 +668,8 @@ std::vector<TypedText> ReadableTexts(Rng& rng, bool ucs2) {
     }
     return texts;
   }
-  const char* languages[] = {"en_US", "en_GB", "de", "es", "fr", "ja", "ko", "pt_BR", "zh", "zh_TW"};
+  const char* languages[] = {"en_US", "en_GB", "de",    "es", "fr",
+                             "ja",    "ko",    "pt_BR", "zh", "zh_TW"};
   for (u32 word : Words(rng)) {
     const std::string decimal = std::to_string(word % 100);
     texts.push_back({"BOOLN", XLT_TYPE_BOOLN, (word & 1) != 0 ? "TRUE" : "false"});
@@ -760,10 +761,9 @@ Row Ipv4TextRow() {
 
 // Addresses of both families, IPv6 with runs of zero groups of every length.
 std::vector<std::vector<unsigned char>> Addresses(Rng& rng) {
-  std::vector<std::vector<unsigned char>> addrs = {std::vector<unsigned char>(4, 0),
-                                                   std::vector<unsigned char>(4, 0xFF),
-                                                   std::vector<unsigned char>(16, 0),
-                                                   std::vector<unsigned char>(16, 0xFF)};
+  std::vector<std::vector<unsigned char>> addrs = {
+      std::vector<unsigned char>(4, 0), std::vector<unsigned char>(4, 0xFF),
+      std::vector<unsigned char>(16, 0), std::vector<unsigned char>(16, 0xFF)};
   for (int i = 0; i < 300; ++i) {
     std::vector<unsigned char> addr = RandomBlock(rng, Uniform(rng, 0, 1) == 0 ? 4 : 16);
     for (unsigned char& b : addr) {
@@ -915,7 +915,8 @@ class RegistryRounds {
     mkdir(path.c_str(), 0755);
     while (path.size() + 2 <= length) {
       const std::size_t room = length - path.size() - 1;
-      path += "/" + RandomName(rng, Uniform(rng, 1, static_cast<u32>(std::min<std::size_t>(room, 40))));
+      path +=
+          "/" + RandomName(rng, Uniform(rng, 1, static_cast<u32>(std::min<std::size_t>(room, 40))));
       mkdir(path.c_str(), 0755);
     }
     return path;
@@ -938,8 +939,8 @@ class RegistryRounds {
   unsigned made_ = 0;
 };
 
-const u32 kPathTypes[] = {SUPT_PATH_INSTALL, SUPT_PATH_VARDATA, SUPT_PATH_LOG,
-                          SUPT_PATH_CONFIGTOOL, SUPT_PATH_INI};
+const u32 kPathTypes[] = {SUPT_PATH_INSTALL, SUPT_PATH_VARDATA, SUPT_PATH_LOG, SUPT_PATH_CONFIGTOOL,
+                          SUPT_PATH_INI};
 const char* const kPathKeyWords[] = {"installpath", "vardatapath", "logpath", "configtool",
                                      "inipath"};
 
@@ -1150,7 +1151,8 @@ Row BackupPathRow() {
   return row;
 }
 
-// ---- INI files -----------------------------------------------------------------------------------
+// ---- INI files
+// -----------------------------------------------------------------------------------
 
 // A value byte: anything but LF and NUL, which end a line or a text.
 char ValueByte(Rng& rng) {
@@ -1216,12 +1218,11 @@ Row GetValueRow() {
     std::vector<Input> inputs;
     for (u32 length : TextLengths(rng, 300, 8192)) {
       const IniValue v = RandomIniValue(rng, length);
-      inputs.push_back({Describe(v.value), StreamCall((*files)->Write(v.content),
-                                                      [v](astring* dest, u32* size, FILE* in) {
-                                                        return GetValue(v.section.c_str(),
-                                                                        v.key.c_str(), dest, size,
-                                                                        in);
-                                                      })});
+      inputs.push_back(
+          {Describe(v.value),
+           StreamCall((*files)->Write(v.content), [v](astring* dest, u32* size, FILE* in) {
+             return GetValue(v.section.c_str(), v.key.c_str(), dest, size, in);
+           })});
     }
     return inputs;
   };
@@ -1249,18 +1250,19 @@ Row NameListRow(bool sections) {
       if (count == 0) count = 1;
       std::string content = "[first]\nx=1\n[s]\n";
       for (u32 i = 0; i < count; ++i) {
-        const std::string name = Uniform(rng, 0, 9) == 0 ? "" : RandomName(rng, Uniform(rng, 1, 60));
+        const std::string name =
+            Uniform(rng, 0, 9) == 0 ? "" : RandomName(rng, Uniform(rng, 1, 60));
         content += sections ? "[" + name + "]\n" : name + "=" + std::to_string(i) + "\n";
       }
       content += sections ? "" : "[last]\ny=2\n";
-      auto read = sections ? std::function<s32(astring*, u32*, FILE*)>(
-                                 [](astring* dest, u32* size, FILE* in) {
-                                   return GetAllSections(dest, size, in);
-                                 })
-                           : [](astring* dest, u32* size, FILE* in) {
-                               return GetAllKeys("s", dest, size, in);
-                             };
-      inputs.push_back({std::to_string(count) + " names", StreamCall((*files)->Write(content), read)});
+      auto read =
+          sections
+              ? std::function<s32(astring*, u32*, FILE*)>([](astring* dest, u32* size, FILE* in) {
+                  return GetAllSections(dest, size, in);
+                })
+              : [](astring* dest, u32* size, FILE* in) { return GetAllKeys("s", dest, size, in); };
+      inputs.push_back(
+          {std::to_string(count) + " names", StreamCall((*files)->Write(content), read)});
     }
     return inputs;
   };
@@ -1299,21 +1301,21 @@ Row FileValueRow(const char* name, bool blocks, bool ucs2) {
       }
       const std::string key = "k" + std::to_string(index++);
       content += key + "=" + text + "\n";
-      inputs.push_back({key + " " + Describe(text), [path, key, blocks, ucs2](void* dest,
-                                                                             u32 capacity) {
-                          return Sized(capacity, [&](u32* size) {
-                            if (ucs2) {
-                              return ReadINIFileValue_ustring("v", key.c_str(), dest, size, nullptr,
-                                                              0, path.c_str(), TRUE);
-                            }
-                            if (blocks) {
-                              return ReadINIFileValue_binary("v", key.c_str(), dest, size, nullptr,
-                                                             0, path.c_str(), TRUE);
-                            }
-                            return ReadINIFileValue_astring("v", key.c_str(), dest, size, nullptr,
-                                                            0, path.c_str(), TRUE);
-                          });
-                        }});
+      inputs.push_back(
+          {key + " " + Describe(text), [path, key, blocks, ucs2](void* dest, u32 capacity) {
+             return Sized(capacity, [&](u32* size) {
+               if (ucs2) {
+                 return ReadINIFileValue_ustring("v", key.c_str(), dest, size, nullptr, 0,
+                                                 path.c_str(), TRUE);
+               }
+               if (blocks) {
+                 return ReadINIFileValue_binary("v", key.c_str(), dest, size, nullptr, 0,
+                                                path.c_str(), TRUE);
+               }
+               return ReadINIFileValue_astring("v", key.c_str(), dest, size, nullptr, 0,
+                                               path.c_str(), TRUE);
+             });
+           }});
     }
     pyxcfl_test::WriteFile(path, content);
     return inputs;
@@ -1349,7 +1351,8 @@ Row TmpFileRow() {
   return row;
 }
 
-// ---- PCI device names and the host name ----------------------------------------------------------
+// ---- PCI device names and the host name
+// ----------------------------------------------------------
 
 // The sizes count without the terminator, and a name that does not fit is not copied: the row
 // adds the terminator to what the call reports. The other name's buffer is large.
@@ -1389,20 +1392,19 @@ Row PciNameRow(bool device) {
     }
     const std::string path = (*files)->Write(content);
     for (const auto& id : ids) {
-      inputs.push_back({Hex(id.first) + "/" + Hex(id.second), [=](void* dest, u32 capacity) {
-                          std::vector<char> other(8192);
-                          u32 otherSize = static_cast<u32>(other.size());
-                          u32 size = capacity;
-                          auto name = static_cast<astring*>(dest);
-                          const s32 status =
-                              device ? SuptMISCReadPCIDevFile(id.first, id.second, 0xFFFF, 0,
-                                                              path.c_str(), other.data(),
-                                                              &otherSize, name, &size)
-                                     : SuptMISCReadPCIDevFile(id.first, id.second, 0xFFFF, 0,
-                                                              path.c_str(), name, &size,
-                                                              other.data(), &otherSize);
-                          return Answer{status, size + 1};
-                        }});
+      inputs.push_back(
+          {Hex(id.first) + "/" + Hex(id.second), [=](void* dest, u32 capacity) {
+             std::vector<char> other(8192);
+             u32 otherSize = static_cast<u32>(other.size());
+             u32 size = capacity;
+             auto name = static_cast<astring*>(dest);
+             const s32 status =
+                 device ? SuptMISCReadPCIDevFile(id.first, id.second, 0xFFFF, 0, path.c_str(),
+                                                 other.data(), &otherSize, name, &size)
+                        : SuptMISCReadPCIDevFile(id.first, id.second, 0xFFFF, 0, path.c_str(), name,
+                                                 &size, other.data(), &otherSize);
+             return Answer{status, size + 1};
+           }});
     }
     return inputs;
   };
@@ -1530,7 +1532,7 @@ TEST(SizeQueryUsers, XmlBuilderAppendsWhatTheQueriedBufferReceives) {
   for (const TypedValue& value : values) {
     SCOPED_TRACE(value.label);
     std::vector<u64> aligned(value.bytes.size() / 8 + 1);
-    std::memcpy(aligned.data(), value.bytes.data(), value.bytes.size());
+    if (!value.bytes.empty()) std::memcpy(aligned.data(), value.bytes.data(), value.bytes.size());
     const u32 valueSize = static_cast<u32>(value.bytes.size());
     u32 size = 0;
     ASSERT_EQ(XLTTypeValueToUTF8(aligned.data(), valueSize, nullptr, &size, value.typeWord),
