@@ -67,6 +67,8 @@ struct Row {
   std::vector<u32> shortBy = {1};  // units below the size needed that are tried
   u32 minCapacity = 0;             // capacities below this are not tried (they mean a query)
   ShortAnswer shortAnswer;
+  // Two calls on the same input give the same result (not so for a new temporary name).
+  bool deterministic = true;
   // Builds what the calls need (files, a registry, attached families) for the row's lifetime.
   std::function<std::shared_ptr<void>()> environment;
   std::function<std::vector<Input>(Rng&)> inputs;
@@ -144,6 +146,18 @@ inline bool CheckInput(const Row& row, const Input& input) {
       EXPECT_LE(exact.size, need) << "the write reports more than the query's size";
     }
     EXPECT_TRUE(buffer.GuardIntact()) << "a write of the size the query gave overran it";
+
+    // Whole, not cut to fit: a generous buffer receives the same result and the same size.
+    if (row.deterministic && exact.status == SUPT_STATUS_SUCCESS && exact.size <= need) {
+      const u32 generousCapacity = need + (need < 64 ? 64 : need);
+      GuardedBuffer generous(std::size_t{generousCapacity} * row.unitBytes);
+      const Answer roomy = input.call(generous.data(), generousCapacity);
+      EXPECT_EQ(roomy.status, SUPT_STATUS_SUCCESS) << "into " << generousCapacity;
+      EXPECT_EQ(roomy.size, exact.size) << "a larger buffer gets a larger result";
+      const std::size_t bytes = std::size_t{exact.size} * row.unitBytes;
+      EXPECT_EQ(std::memcmp(generous.data(), buffer.data(), bytes), 0)
+          << "the result in the queried size differs from the one in a larger buffer";
+    }
   }
 
   for (u32 by : row.shortBy) {

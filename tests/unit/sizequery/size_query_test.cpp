@@ -1327,6 +1327,7 @@ Row FileValueRow(const char* name, bool blocks, bool ucs2) {
 Row TmpFileRow() {
   Row row;
   row.name = "GetTmpFile (capacity 0; 20 whatever the name)";
+  row.deterministic = false;  // every call makes a new name
   row.queryWithBuffer = true;
   row.queryStatuses = {kTooSmall};
   row.success = SuccessSize::kAtMost;
