@@ -68,8 +68,11 @@ extern PYXCFL_API booln bGOSFileLogMaxSizeRBTInitStatus;
  * *pSize is the capacity on entry (at least 256) and the path's length plus one on return.
  * Returns SUPT_STATUS_SUCCESS; SUPT_STATUS_BAD_PARAMETER for logFlags 0;
  * SUPT_STATUS_NOT_SUPPORTED when SM_LOG_OS_SYSLOG is set; SUPT_STATUS_INVALID_ARGUMENT for a
- * null pSize or pPath; SUPT_STATUS_BUFFER_TOO_SMALL with *pSize 256 for a capacity below 256;
- * else the failure of the log directory's look-up (SUPTMiscGetPathByProductIDandType).
+ * null pSize, and for a null pPath with a capacity of 256 or more; SUPT_STATUS_BUFFER_TOO_SMALL
+ * for a capacity below 256 or below the path's size, with *pSize the larger of 256 and the
+ * path's size (a null pPath with a capacity of 0 is thus a size query: a directory longer than
+ * 238 bytes gives a path longer than 255); else the failure of the log directory's look-up
+ * (SUPTMiscGetPathByProductIDandType), also SUPT_STATUS_NO_MEMORY.
  * Flags that select no file give the look-up's status and leave pPath and *pSize as they were.
  */
 PYXCFL_API s32 GetSMLogPathFileName(u8 logFlags, astring *pPath, u32 *pSize);

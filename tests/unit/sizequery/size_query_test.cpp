@@ -1098,16 +1098,18 @@ Row ExpandRow() {
   });
 }
 
-// The log path asks for 256 bytes whatever its length: a capacity of 0 is answered with 256.
+// The log path asks for 256 bytes, or its own size when that is larger: a capacity of 0 is
+// answered with that.
 Row LogPathRow() {
   Row row;
-  row.name = "GetSMLogPathFileName (capacity 0; 256 whatever the path)";
+  row.name = "GetSMLogPathFileName (capacity 0; 256, or more for a longer path)";
   row.queryWithBuffer = true;
   row.queryStatuses = {kTooSmall};
   row.success = SuccessSize::kAtMost;
   row.shortAnswer = kTooSmallWithNeed;
   return RegistryRow(row, 40, [](RegistryRounds& rounds, Rng& rng, int) {
-    const std::size_t length = Uniform(rng, static_cast<u32>(rounds.root().size()) + 3, 238);
+    // Directories up to the longest the cache keeps: their paths pass 255 bytes from 239.
+    const std::size_t length = Uniform(rng, static_cast<u32>(rounds.root().size()) + 3, 254);
     const std::string lines = "Probeworks.logpath=" + rounds.MakeDir(rng, length) + "\n";
     std::vector<std::pair<std::string, Call>> calls;
     for (u8 flags : {u8{SM_LOG_UNI_TXT}, u8{SM_LOG_XML}, u8{SM_LOG_UNI_TXT | SM_LOG_XML}}) {
