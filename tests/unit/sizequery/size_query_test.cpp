@@ -1325,6 +1325,49 @@ Row FileValueRow(const char* name, bool blocks, bool ucs2) {
   return row;
 }
 
+// The file-level reader gives the key list of a section (no key) and the section list (no
+// section) under the file lock; like the stream readers, it refuses a capacity below 2.
+Row FileListRow() {
+  Row row;
+  row.name = "ReadINIFileValue_astring, key and section lists (capacity 2)";
+  row.queryWithBuffer = true;
+  row.queryCapacity = 2;
+  row.queryStatuses = {kOk, kTooSmall};
+  row.minCapacity = 2;
+  row.shortAnswer = kTooSmallWithNeed;
+  auto rounds = std::make_shared<RegistryRounds>();
+  row.environment = [rounds] { return rounds->Attach(); };
+  row.inputs = [rounds](Rng& rng) {
+    std::vector<Input> inputs;
+    int index = 0;
+    for (u32 count : TextLengths(rng, 60, 300)) {
+      if (count == 0) count = 1;
+      std::string content;
+      for (u32 i = 0; i < count; ++i) {
+        content += "[" + RandomName(rng, Uniform(rng, 0, 60)) + "]\n";
+        if (i == 0) {
+          for (u32 k = 0; k < count; ++k) content += RandomName(rng, Uniform(rng, 1, 60)) + "=1\n";
+        }
+      }
+      const std::string path = rounds->root() + "/lists" + std::to_string(index++) + ".ini";
+      pyxcfl_test::WriteFile(path, content);
+      const std::string first = content.substr(1, content.find(']') - 1);
+      for (bool sections : {false, true}) {
+        inputs.push_back({std::to_string(count) + (sections ? " sections" : " keys"),
+                          [path, first, sections](void* dest, u32 capacity) {
+                            return Sized(capacity, [&](u32* size) {
+                              return ReadINIFileValue_astring(sections ? nullptr : first.c_str(),
+                                                              nullptr, dest, size, nullptr, 0,
+                                                              path.c_str(), TRUE);
+                            });
+                          }});
+      }
+    }
+    return inputs;
+  };
+  return row;
+}
+
 // The temporary name asks for 20 bytes whatever its length.
 Row TmpFileRow() {
   Row row;
@@ -1507,6 +1550,7 @@ std::vector<Row> ConfigRows() {
           FileValueRow("ReadINIFileValue_astring (capacity 1)", false, false),
           FileValueRow("ReadINIFileValue_binary (capacity 1)", true, false),
           FileValueRow("ReadINIFileValue_ustring (capacity 1)", true, true),
+          FileListRow(),
           TmpFileRow(),
           PciNameRow(false),
           PciNameRow(true),
