@@ -84,14 +84,18 @@ extern PYXCFL_API booln bGOSFileLogMaxSizeRBTInitStatus;
 /** The full path of the log the flags select; with both file flags the XML log's. Flags that
  * select no file give the look-up's status and leave pPath and *pSize as they were.
  * @param logFlags SM_LOG_ flags.
- * @param pPath gets the path.
+ * @param pPath gets the path; null with a capacity of 0 for a size query.
  * @param pSize the capacity of pPath on entry, at least 256; the path's length plus one on
  *        return.
  * @return SUPT_STATUS_SUCCESS (0); SUPT_STATUS_BAD_PARAMETER (2) for logFlags 0;
  *         SUPT_STATUS_NOT_SUPPORTED (1) when SM_LOG_OS_SYSLOG is set;
- *         SUPT_STATUS_INVALID_ARGUMENT (271) for a null pSize or pPath;
- *         SUPT_STATUS_BUFFER_TOO_SMALL (16) with *pSize 256 for a capacity below 256; else the
- *         failure of the log directory's look-up (SUPTMiscGetPathByProductIDandType). */
+ *         SUPT_STATUS_INVALID_ARGUMENT (271) for a null pSize, and for a null pPath with a
+ *         capacity of 256 or more;
+ *         SUPT_STATUS_BUFFER_TOO_SMALL (16) for a capacity below 256 or below the path's size,
+ *         with *pSize the larger of 256 and the path's size (a directory longer than 238 bytes
+ *         gives a path longer than 255);
+ *         else the failure of the log directory's look-up (SUPTMiscGetPathByProductIDandType),
+ *         also SUPT_STATUS_NO_MEMORY (272). */
 PYXCFL_API s32 GetSMLogPathFileName(u8 logFlags, astring *pPath, u32 *pSize);
 
 /** The backup name of any log file: the path with its last character replaced by '_'

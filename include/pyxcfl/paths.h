@@ -88,7 +88,9 @@ PYXCFL_API s32 OSInitInstallPathByKeyName(const astring *pKey, astring *pPath, u
  * text). For the suite (-1), whose key may be missing, the install directory stands in for
  * every kind: "yuta.installpath", else the parent of "ZTDataEngine.installpath", else the
  * parent of "Probeworks.installpath"; each is read with the caller's capacity, and when all
- * fail the last one's status is returned.
+ * are missing the last one's status is returned. A key that is there but does not fit the
+ * capacity (the suite's own too) gives SUPT_STATUS_BUFFER_TOO_SMALL with its size: no later
+ * source is tried.
  * @param productID the product's number (-1 for the suite).
  * @param pathType 2, 4, 8, 16 or 64 (not 32).
  * @param pPath gets the directory.

@@ -76,7 +76,8 @@ PYXCFL_BEGIN_DECLS
  * A smaller capacity gives SUPT_STATUS_BUFFER_TOO_SMALL with the size needed in *pTextSize,
  * except for USTRING, where *pTextSize is left as it was (a size query reports the need).
  * A D64 text longer than the capacity is not cut (in 32 bytes: magnitudes from 1e27, from 1e26
- * when negative); it gives SUPT_STATUS_BUFFER_TOO_SMALL with its size.
+ * when negative); it gives SUPT_STATUS_BUFFER_TOO_SMALL with its size. For D64 the size needed
+ * is the larger of 32 and the text's size, so a buffer of the size reported takes the text.
  * After a failure the contents of pText are unspecified.
  *
  * @param pValue the value in memory as its code requires (valueSize bytes for BINARY, ASTRING,

@@ -44,8 +44,9 @@ struct Slot {
 }  // namespace
 
 s32 AddDottedAddress(struct in_addr addr, astring* pList, u32 capacity, u32* pCount) {
-  // inet_ntop gives inet_ntoa's text without its static buffer.
-  char text[IP_ADDR_STR_SLOT_SIZE];
+  // inet_ntop gives inet_ntoa's text without its static buffer. The whole slot is copied, so
+  // the bytes after the text are zeros rather than whatever the stack held.
+  char text[IP_ADDR_STR_SLOT_SIZE] = {};
   if (inet_ntop(AF_INET, &addr, text, sizeof text) == nullptr) return SUPT_STATUS_FAILURE;
   s32 status;
   Slot* slot = NextEntry(reinterpret_cast<Slot*>(pList), capacity, pCount, &status);

@@ -35,6 +35,10 @@ s32 ReadSuiteInstallPath(astring* pPath, u32* pSize) {
   for (const Source& source : kSources) {
     *pSize = capacity;
     status = ReadProductKey(source.sid, "installpath", pPath, pSize);
+    // A source that is there but does not fit ends the search with its size: going on would
+    // answer another source's directory, chosen only by the caller's capacity, and a size
+    // query would learn a size that gives that other directory, or none at all.
+    if (status == SUPT_STATUS_BUFFER_TOO_SMALL) return status;
     if (status != SUPT_STATUS_SUCCESS) continue;
     if (source.parentOfProduct) {
       SUPTMiscRemoveTrailingPathSeparator(pPath, pSize);
@@ -72,7 +76,9 @@ extern "C" s32 OSInitProductInstallPath(s32 productID, u32 pathType, astring* pP
   }
   const u32 capacity = *pSize;
   s32 status = ReadProductKey(product->pSID, keyWord, pPath, pSize);
-  if (status != SUPT_STATUS_SUCCESS && product->productID == kSuiteProductID) {
+  // Only a missing key falls back: a suite key too long for the capacity reports its size.
+  if (status != SUPT_STATUS_SUCCESS && status != SUPT_STATUS_BUFFER_TOO_SMALL &&
+      product->productID == kSuiteProductID) {
     *pSize = capacity;
     status = ReadSuiteInstallPath(pPath, pSize);
   }

@@ -1,4 +1,5 @@
 // Typed values to UTF-8 text.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -136,14 +137,20 @@ s32 WriteUnsigned64(u64 value, const TextOut& out) {
 }
 
 // "%.3f" has no exponent, so large magnitudes give long texts; one cut to the capacity would
-// read back as another number, so a text that does not fit reports its size instead.
+// read back as another number, so a text that does not fit reports its size instead. The size
+// a short capacity or a size query reports is the code's minimum or the whole text's, whichever
+// is larger, so that a buffer of that size always takes the text.
+u32 DoubleTextSize(d64 value) {
+  return static_cast<u32>(DoubleToASCII(nullptr, UINT32_MAX, value)) + 1;
+}
+
 s32 WriteDouble(d64 value, const TextOut& out) {
   const u32 minimum = kCodeSizes[XLT_TYPE_D64].textMinimum;
-  if (!out.Holds(minimum)) return out.Need(minimum);
+  if (!out.Holds(minimum)) return out.Need(std::max(minimum, DoubleTextSize(value)));
   const u32 stored = static_cast<u32>(DoubleToASCII(out.text(), out.capacity(), value));
   if (stored + 1 == out.capacity()) {
-    const u32 whole = static_cast<u32>(DoubleToASCII(nullptr, UINT32_MAX, value));
-    if (whole > stored) return out.Need(whole + 1);
+    const u32 whole = DoubleTextSize(value);
+    if (whole > out.capacity()) return out.Need(whole);
   }
   return out.Written(stored);
 }

@@ -110,7 +110,8 @@ TEST_F(LogPathTest, DirectoryLookupFailuresAreReturned) {
   }
 }
 
-// A directory of 238 bytes gives a path of 254 bytes; one of 239 is not taken.
+// A directory of 238 bytes gives a path of 254 bytes; longer ones give longer paths, whose size
+// the query reports.
 TEST_F(LogPathTest, LongestDirectoryFillsTheBuffer) {
   std::string dir = host_.root() + "/";
   dir += std::string(238 - dir.size(), 'd');
@@ -121,10 +122,30 @@ TEST_F(LogPathTest, LongestDirectoryFillsTheBuffer) {
   EXPECT_EQ(got.path, dir + "/log/pksys32.xml");
   EXPECT_EQ(got.size, 255u);
 
-  std::string longer = dir + "e";
-  ASSERT_EQ(mkdir(longer.c_str(), 0755), 0);
-  host_.UseRegistry("Probeworks.logpath=" + longer + "\n");
-  EXPECT_EQ(LogPath(SM_LOG_XML).status, SUPT_STATUS_BUFFER_TOO_SMALL);
+  for (const std::string& longer : {dir + "e", dir + "ee", dir + "/" + std::string(15, 'x')}) {
+    SCOPED_TRACE(longer.size());
+    ASSERT_EQ(mkdir(longer.c_str(), 0755), 0);
+    host_.UseRegistry("Probeworks.logpath=" + longer + "\n");
+    const std::string path = longer + "/log/pksys32.xml";
+    const u32 need = static_cast<u32>(path.size()) + 1;
+    const u32 asked = need < 256 ? 256 : need;
+    PathAnswer query = LogPath(SM_LOG_XML, 0);
+    EXPECT_EQ(query.status, SUPT_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(query.size, asked);
+    got = LogPath(SM_LOG_XML, asked);
+    EXPECT_EQ(got.status, SUPT_STATUS_SUCCESS);
+    EXPECT_EQ(got.path, path);
+    EXPECT_EQ(got.size, need);
+    if (need > 256) {
+      PathAnswer shortBy1 = LogPath(SM_LOG_XML, need - 1);
+      EXPECT_EQ(shortBy1.status, SUPT_STATUS_BUFFER_TOO_SMALL);
+      EXPECT_EQ(shortBy1.size, need);
+    }
+    PathAnswer backup = BackupPath(SM_LOG_XML, need);
+    EXPECT_EQ(backup.status, SUPT_STATUS_SUCCESS);
+    EXPECT_EQ(backup.path, longer + "/log/pksys32.xm_");
+    EXPECT_EQ(BackupPath(SM_LOG_XML, need - 1).status, SUPT_STATUS_BUFFER_TOO_SMALL);
+  }
 }
 
 TEST(LogBackupName, LastCharacterBecomesUnderscore) {

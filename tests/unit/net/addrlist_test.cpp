@@ -108,6 +108,27 @@ TEST_F(AddrList, BuildersFillToCapacityAndCountEveryAddress) {
   }
 }
 
+// Leaves the stack below the caller full of a byte that no slot may show.
+__attribute__((noinline)) void DirtyStack() {
+  volatile char junk[8192];
+  for (std::size_t i = 0; i < sizeof junk; ++i) junk[i] = 'y';
+}
+
+// A slot holds its text and zeros after it, never bytes the library did not mean to give.
+TEST_F(AddrList, IPv4SlotsAreZeroAfterTheirText) {
+  const struct sockaddr_in in = SocketAddress("1.2.3.4");
+  char slots[2 * IP_ADDR_STR_SLOT_SIZE];
+  std::memset(slots, 'x', sizeof slots);
+  u32 count = 0;
+  DirtyStack();
+  ASSERT_EQ(IPAddrStrListAddAddr(AsSockaddr(in), slots, 2, &count), SUPT_STATUS_SUCCESS);
+  EXPECT_STREQ(slots, "1.2.3.4");
+  for (std::size_t i = std::strlen("1.2.3.4"); i < IP_ADDR_STR_SLOT_SIZE; ++i) {
+    EXPECT_EQ(slots[i], '\0') << "byte " << i;
+  }
+  EXPECT_EQ(slots[IP_ADDR_STR_SLOT_SIZE], 'x') << "the next slot is left alone";
+}
+
 TEST_F(AddrList, TaggedEntriesCarryFamilyAndZeroReserved) {
   InetAddrStr list[2];
   std::memset(list, 0xAA, sizeof list);

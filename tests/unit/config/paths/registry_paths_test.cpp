@@ -134,18 +134,37 @@ TEST_F(RegistryPathsTest, SuiteFallsBackToItsProductsParents) {
   }
 }
 
-TEST_F(RegistryPathsTest, SuiteFallbacksEachGetTheCallersCapacity) {
-  // yuta's value is too long for 12 bytes; ZTDataEngine's fits as read, and is cut after.
+TEST_F(RegistryPathsTest, SuiteSourceTooLongForTheCapacityEndsTheSearchWithItsSize) {
+  // yuta's value is too long for 12 bytes: its size is reported, not ZTDataEngine's directory,
+  // which a larger buffer would never give.
   WriteRegistry("yuta.installpath=/a/very/long/path\nZTDataEngine.installpath=/opt/s/de\n");
   Read read = ByProduct(-1, SUPT_PATH_INSTALL, 12);
+  EXPECT_EQ(read.status, SUPT_STATUS_BUFFER_TOO_SMALL);
+  EXPECT_EQ(read.size, 18u);
+  read = ByProduct(-1, SUPT_PATH_INSTALL, read.size);
+  EXPECT_EQ(read.status, SUPT_STATUS_SUCCESS);
+  EXPECT_EQ(read.path, "/a/very/long/path");
+
+  // The first source that is there answers the size query, whatever the sources after it.
+  WriteRegistry("ZTDataEngine.installpath=/opt/s/de\nProbeworks.installpath=/opt/pw/probe\n");
+  read = ByProduct(-1, SUPT_PATH_INSTALL, 0);
+  EXPECT_EQ(read.status, SUPT_STATUS_BUFFER_TOO_SMALL);
+  EXPECT_EQ(read.size, 10u);
+  read = ByProduct(-1, SUPT_PATH_INSTALL, read.size);
   EXPECT_EQ(read.status, SUPT_STATUS_SUCCESS);
   EXPECT_EQ(read.path, "/opt/s");
 
-  // Every source too long: the last one's status and size.
-  WriteRegistry("ZTDataEngine.installpath=/opt/s/de\nProbeworks.installpath=/opt/pw/probe\n");
-  Read last = ByProduct(-1, SUPT_PATH_INSTALL, 8);
-  EXPECT_EQ(last.status, SUPT_STATUS_BUFFER_TOO_SMALL);
-  EXPECT_EQ(last.size, 14u);
+  // A source too long is reported even when no later source is there at all.
+  WriteRegistry("yuta.installpath=/opt/y\n");
+  read = ByProduct(-1, SUPT_PATH_LOG, 4);
+  EXPECT_EQ(read.status, SUPT_STATUS_BUFFER_TOO_SMALL);
+  EXPECT_EQ(read.size, 7u);
+
+  // The suite's own key of the kind asked for, too long, does not fall back to its install path.
+  WriteRegistry("yuta.logpath=/var/log/yuta\nyuta.installpath=/y\n");
+  read = ByProduct(-1, SUPT_PATH_LOG, 8);
+  EXPECT_EQ(read.status, SUPT_STATUS_BUFFER_TOO_SMALL);
+  EXPECT_EQ(read.size, 14u);
 }
 
 }  // namespace

@@ -189,7 +189,18 @@ TEST(XltWrite, DoubleWithThreeDecimals) {
        "1000000000000000013287555072.000"},
       {"largest double", Word(XLT_TYPE_D64), BytesOf<d64>(std::numeric_limits<d64>::max()), 32,
        kTooSmall, 314, ""},
-      {"query", Word(XLT_TYPE_D64), BytesOf<d64>(1e300), kQuery, kTooSmall, 32, ""},
+      // The size reported is enough for the text: the minimum, or the text's own size.
+      {"query", Word(XLT_TYPE_D64), BytesOf<d64>(2.5), kQuery, kTooSmall, 32, ""},
+      {"query of a long text", Word(XLT_TYPE_D64), BytesOf<d64>(1e300), kQuery, kTooSmall, 306,
+       ""},
+      {"query of the longest text that fits 32", Word(XLT_TYPE_D64), BytesOf<d64>(1e26), kQuery,
+       kTooSmall, 32, ""},
+      {"query of 1e27", Word(XLT_TYPE_D64), BytesOf<d64>(1e27), kQuery, kTooSmall, 33, ""},
+      {"query of -1e26", Word(XLT_TYPE_D64), BytesOf<d64>(-1e26), kQuery, kTooSmall, 33, ""},
+      {"below the minimum, a long text", Word(XLT_TYPE_D64), BytesOf<d64>(1e30), 31, kTooSmall,
+       36, ""},
+      {"a long text into its reported size", Word(XLT_TYPE_D64), BytesOf<d64>(1e30), 36, kOk, 36,
+       "1000000000000000019884624838656.000"},
   });
 }
 
