@@ -15,41 +15,9 @@ start=$SECONDS
 "$root/scripts/apt-install-missing.sh" debhelper dpkg-dev lintian crossbuild-essential-i386 \
   cmake pkgconf g++-12-multilib libc6-dev:i386 || exit 1
 
-# --- steps and the JUnit report ---------------------------------------------------------------
-cases=() failed=0 skipped=0
-record() {  # record NAME SECONDS STATUS(pass|fail|skip) [MESSAGE]
-  local body=""
-  case $3 in
-    fail) failed=$((failed + 1)); body="<failure message=\"$4\"/>" ;;
-    skip) skipped=$((skipped + 1)); body="<skipped message=\"$4\"/>" ;;
-  esac
-  cases+=("  <testcase classname=\"packages\" name=\"$1\" time=\"$2\">$body</testcase>")
-}
-step() {  # step NAME COMMAND...: runs it, its output into the step's log
-  local name=$1 began=$SECONDS
-  shift
-  if "$@" > "$work/$name.log" 2>&1; then
-    echo "ok    $name"
-    record "$name" $((SECONDS - began)) pass
-    return 0
-  fi
-  echo "FAIL  $name"
-  sed 's/^/      /' "$work/$name.log" | tail -n 30
-  record "$name" $((SECONDS - began)) fail "see check-packages.log"
-  return 1
-}
-skip() {  # skip NAME REASON
-  echo "skip  $1 ($2)"
-  record "$1" 0 skip "$2"
-}
-write_report() {
-  {
-    echo '<?xml version="1.0"?>'
-    echo "<testsuite name=\"packages\" tests=\"${#cases[@]}\" failures=\"$failed\" skipped=\"$skipped\" time=\"$((SECONDS - start))\">"
-    printf '%s\n' "${cases[@]}"
-    echo '</testsuite>'
-  } > "$results/check-packages.xml"
-}
+# shellcheck source=scripts/junit-steps.sh
+. "$root/scripts/junit-steps.sh"
+junit_suite=packages junit_log=check-packages.log junit_work=$work
 
 # --- installation into the machine, undone at the end -----------------------------------------
 installed=(libpyxcfl7:amd64 libpyxcfl7:i386 libpyxcfl-dev:amd64 libpyxcfl-dev:i386 pyxcfl-tools:amd64)
@@ -149,12 +117,12 @@ if [ $built = yes ]; then
   fi
   step remove remove_packages
 else
-  skip lintian "a package build failed"
+  skip_step lintian "a package build failed"
 fi
-write_report
+junit_write "$results/check-packages.xml"
 
 warnings=$(cat "$work"/lintian.*.log 2>/dev/null | grep -c '^W: ')
 errors=$(cat "$work"/lintian.*.log 2>/dev/null | grep -c '^E: ')
-echo "packages: $((${#cases[@]} - failed - skipped)) of ${#cases[@]} steps passed in $((SECONDS - start)) s" \
+echo "packages: $(junit_passed) of ${#junit_cases[@]} steps passed in $((SECONDS - start)) s" \
   "(lintian: $errors errors, $warnings warnings)"
-[ $failed -eq 0 ]
+[ $junit_failed -eq 0 ]
