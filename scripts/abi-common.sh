@@ -4,9 +4,11 @@
 # recorded file does not change with the checkout's place.
 abi_dw_options=(--drop-private-types --no-show-locs --no-corpus-path --no-comp-dir-path)
 
-abi_dump() {  # abi_dump LIBRARY HEADERS-DIR OUT
+abi_dump() {  # abi_dump LIBRARY HEADERS-DIR OUT (the sources' paths relative to the tree)
+  local tree
+  tree=$(cd "$2/.." && pwd)
   abidw "${abi_dw_options[@]}" --headers-dir "$2" --out-file "$3.raw" "$1" || return 1
-  abi_bind_declarations "$3.raw" > "$3" && rm -f "$3.raw"
+  abi_bind_declarations "$3.raw" | sed "s|path='$tree/|path='|" > "$3" && rm -f "$3.raw"
 }
 
 # abidw 2.2 keeps only the first DWARF description of a function, and when that is the
