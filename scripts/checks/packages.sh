@@ -12,6 +12,10 @@ work=$(mktemp -d)
 mkdir -p "$results"
 start=$SECONDS
 
+if [ "$(id -u)" != 0 ] || ! command -v dpkg > /dev/null; then
+  echo "packages: skipped: installing packages needs root on a Debian machine"
+  exit 77
+fi
 "$root/scripts/apt-install-missing.sh" debhelper dpkg-dev lintian crossbuild-essential-i386 \
   cmake pkgconf g++-12-multilib libc6-dev:i386 || exit 1
 
