@@ -94,8 +94,7 @@ EOT
   abi_compare "$root/abi/libpyxcfl.so.7.x86_64.abi" "$work/self.abi"
 }
 self_layout_change_caught() {  # a field added to SSUTF8Str changes its layout: the check must fail
-  sed -i 's|^  u32 strLen;    /\* length of the text in bytes, terminator excluded \*/$|&\n  u32 selfTestField;|' \
-    "$copy/include/pyxcfl/sstr.h"
+  sed -i '/^} SSUTF8Str;/i\  u32 selfTestField;' "$copy/include/pyxcfl/sstr.h"
   grep -q selfTestField "$copy/include/pyxcfl/sstr.h" || { echo "self-test: SSUTF8Str not found"; return 1; }
   self_build || return 1
   if abi_compare "$root/abi/libpyxcfl.so.7.x86_64.abi" "$work/self.abi"; then
