@@ -106,8 +106,7 @@ s32 WriteRecord(const astring* path, const RecordSink& record, u32 keptMode) {
   }
   pieces[count++] = {const_cast<ustring*>(record.units()), record.length() * sizeof(ustring)};
   if (WriteFully(log.fd(), pieces, count, nullptr)) return SUPT_STATUS_SUCCESS;
-  // Cut off the partial record; should that fail too, the write failure is still what is reported.
-  [[maybe_unused]] int truncated = ::ftruncate(log.fd(), log.size());
+  (void)::ftruncate(log.fd(), log.size());
   return SUPT_STATUS_WRITE_FAILED;
 }
 

@@ -72,16 +72,14 @@ iovec Piece(const void* bytes, std::size_t length) { return {const_cast<void*>(b
 
 // After a failed write the document is put back as it stood: the closing tag where it was and
 // nothing after it; a file that was started afresh is emptied, and the next append starts it
-// again. A restore that fails as well leaves nothing more to try: the caller reports the write
-// failure either way.
+// again.
 void Restore(int fd, off_t endTagAt) {
   if (endTagAt == 0) {
-    [[maybe_unused]] int emptied = ::ftruncate(fd, 0);
+    (void)::ftruncate(fd, 0);
     return;
   }
   iovec tag = Piece(xmlLogEndTag, kEndTagBytes);
-  if (!WriteFully(fd, &tag, 1, &endTagAt)) return;
-  [[maybe_unused]] int cut = ::ftruncate(fd, endTagAt + kEndTagBytes);
+  if (WriteFully(fd, &tag, 1, &endTagAt)) (void)::ftruncate(fd, endTagAt + kEndTagBytes);
 }
 
 }  // namespace
