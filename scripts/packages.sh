@@ -24,7 +24,10 @@ build_arch() {  # build_arch ARCH
   copy_tree "$dir/pyxcfl-7.1.0"
   [ "$arch" = amd64 ] || args+=(--host-arch "$arch" -Pcross,nocheck)
   echo "packages: building $arch"
-  if ! (cd "$dir/pyxcfl-7.1.0" && dpkg-buildpackage "${args[@]}") > "$dir/build.log" 2>&1; then
+  local options=${DEB_BUILD_OPTIONS:-}
+  [ "$arch" = amd64 ] || options="$options nocheck"
+  if ! (cd "$dir/pyxcfl-7.1.0" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage "${args[@]}") \
+       > "$dir/build.log" 2>&1; then
     echo "packages: the $arch build failed; log: $dir/build.log"
     tail -n 40 "$dir/build.log"
     return 1
