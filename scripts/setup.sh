@@ -3,8 +3,10 @@
 # x86_64. Safe to run again: it installs only missing packages.
 set -euo pipefail
 
+# g++-12-multilib rather than g++-multilib: the latter conflicts with the i386 cross compilers
+# (crossbuild-essential-i386) that the package check needs, while the former coexists with them.
 packages=(
-  cmake g++ g++-multilib make pkg-config iproute2 util-linux binutils python3 locales libxml2-utils
+  cmake g++ g++-12-multilib make pkg-config iproute2 util-linux binutils python3 locales libxml2-utils
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libglib2.0-dev
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libssl-dev:i386 libglib2.0-dev:i386
 )
