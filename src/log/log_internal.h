@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include "common/unique_fd.h"
 #include "ipc/filelock_internal.h"
@@ -112,6 +113,12 @@ class OpenLogFile {
 
 // Moves the log to its backup name; the caller holds its lock.
 s32 RenameLogToBackup(const astring* path);
+
+// Cuts a file back to size after a write it took only part of. The write's failure is what the
+// writer reports; a cut that fails as well has nothing to add to it.
+inline void CutBack(int fd, off_t size) {
+  if (::ftruncate(fd, size) != 0) return;
+}
 
 // Writes all the pieces, at offset or, with a null offset, at the end of a file opened with
 // O_APPEND, going on after short writes and interruptions. False when the file takes no

@@ -106,7 +106,7 @@ s32 WriteInto(OpenLogFile& log, const RecordSink& record) {
   off_t end = log.size();
   for (int i = 0; i < count; ++i) end += static_cast<off_t>(pieces[i].iov_len);
   if (!WriteFully(log.fd(), pieces, count, nullptr)) {
-    (void)::ftruncate(log.fd(), log.size());
+    CutBack(log.fd(), log.size());
     return SUPT_STATUS_WRITE_FAILED;
   }
   log.Grew(end);

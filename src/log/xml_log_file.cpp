@@ -76,11 +76,11 @@ iovec Piece(const void* bytes, std::size_t length) { return {const_cast<void*>(b
 // again.
 void Restore(int fd, off_t endTagAt) {
   if (endTagAt == 0) {
-    (void)::ftruncate(fd, 0);
+    CutBack(fd, 0);
     return;
   }
   iovec tag = Piece(xmlLogEndTag, kEndTagBytes);
-  if (WriteFully(fd, &tag, 1, &endTagAt)) (void)::ftruncate(fd, endTagAt + kEndTagBytes);
+  if (WriteFully(fd, &tag, 1, &endTagAt)) CutBack(fd, endTagAt + kEndTagBytes);
 }
 
 // Writes the entry into the document: a new document for a file of 37 bytes or fewer, else

@@ -107,7 +107,8 @@ std::string DescribeSet(u32 key) {
                 static_cast<unsigned>(st.sem_perm.uid), static_cast<unsigned>(st.sem_perm.gid));
   std::string described = text;
   for (unsigned long n = 0; n < st.sem_nsems; ++n) {
-    described += " " + std::to_string(semctl(id, static_cast<int>(n), GETVAL));
+    described += ' ';
+    described += std::to_string(semctl(id, static_cast<int>(n), GETVAL));
   }
   return described;
 }
