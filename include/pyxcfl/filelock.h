@@ -106,14 +106,17 @@ PYXCFL_API void *OSFileLockInfoCreate(const astring *pPath);
 PYXCFL_API void OSFileLockInfoDestroy(void *pFileLockInfo);
 
 /* Gives the lock file the guarded file's read and write bits when they differ (0644 for a file
- * that cannot be examined). Null and other kinds are ignored. */
+ * that cannot be examined), through a descriptor of the lock file, never by its name: a link
+ * under that name is not followed, and a FIFO or a file with another name keeps its bits. Null
+ * and other kinds are ignored. */
 PYXCFL_API void OSFileLockCheckFilePerm(void *pFileLockInfo);
 
 /*
  * Opens the lock file (read-only for OS_FILELOCK_SHARED, write-only for OS_FILELOCK_EXCLUSIVE,
- * creating it with mode 0600) and takes a read or write lock on all of it with timeout.
+ * creating it exclusively with mode 0600 when missing) and takes a read or write lock on all of
+ * it with timeout. The open follows no link under the lock file's name and waits for no FIFO.
  * Returns SUPT_STATUS_SUCCESS with the lock file left open, SUPT_STATUS_TIMEOUT,
- * SUPT_STATUS_ACCESS_DENIED, SUPT_STATUS_FAILURE, or SUPT_STATUS_INVALID_ARGUMENT for another
+ * SUPT_STATUS_ACCESS_DENIED, SUPT_STATUS_FAILURE (also for a link under the name), or SUPT_STATUS_INVALID_ARGUMENT for another
  * mode or a null or other-kind record. The lock file is closed on every failure. Does not touch
  * the local mutex.
  */

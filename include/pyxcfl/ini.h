@@ -205,7 +205,8 @@ PYXCFL_API s32 GetStreamFileSize(FILE *pStream);
  * not the value's, nothing to delete); SUPT_STATUS_FAILURE (the directory cannot be made, no
  * temporary file, a path that is its own backup name); SUPT_STATUS_NO_MEMORY; the lock's
  * failure; SUPT_STATUS_ACCESS_DENIED (the file may not be written); SUPT_STATUS_FILE_NOT_FOUND
- * (it cannot be read or is a directory); SUPT_STATUS_FILE_OPEN_FAILED (a new file cannot be
+ * (it cannot be read or is not a regular file: a symbolic link under its name is not followed,
+ * nor a FIFO waited on); SUPT_STATUS_FILE_OPEN_FAILED (a new file cannot be
  * made); SUPT_STATUS_READ_FAILED (a malformed section line before the section, a read error);
  * SUPT_STATUS_WRITE_FAILED; SUPT_STATUS_CREATE_FAILED (the copy cannot be renamed into place:
  * the old file stays). On every failure the file keeps its old content.
@@ -263,7 +264,8 @@ PYXCFL_API s32 WriteINIPIDFileValue(const astring *pSection, const astring *pKey
  * The change of WriteINIFileValue_astring on an existing file, copied into pTmpPathFileName
  * (a file of the caller's, as GetTmpFile makes; anything but a plain file of this user with
  * one name, a link for one, is refused with SUPT_STATUS_FILE_OPEN_FAILED), which then
- * replaces the file (ReplaceFile). SUPT_STATUS_FILE_NOT_FOUND when the file cannot be read.
+ * replaces the file (ReplaceFile). SUPT_STATUS_FILE_NOT_FOUND when the file cannot be read or
+ * is not a regular file (a link under its name is not followed).
  * The temporary file is removed when the update fails.
  */
 PYXCFL_API s32 UpdateValue(const astring *pSection, const astring *pKey, const astring *pValue,
@@ -271,7 +273,9 @@ PYXCFL_API s32 UpdateValue(const astring *pSection, const astring *pKey, const a
 
 /* Appends "[section]" and "key=value" lines to the file in place ("\n" first when it is not
  * empty), creating it with mode 0644, and flushes it to disk. SUPT_STATUS_BAD_SIZE for a null
- * value, SUPT_STATUS_FILE_OPEN_FAILED, SUPT_STATUS_WRITE_FAILED. */
+ * value; SUPT_STATUS_FILE_OPEN_FAILED when the file cannot be opened or made, or is anything but
+ * a regular file with no other name (a link, a FIFO or a hard link under pPathFileName);
+ * SUPT_STATUS_WRITE_FAILED. */
 PYXCFL_API s32 AppendValue(const astring *pSection, const astring *pKey, const astring *pValue,
                            const astring *pPathFileName);
 
@@ -305,7 +309,8 @@ PYXCFL_API s32 RewindReadThenWrite(FILE *pIn, FILE *pOut, s32 startOffset, s32 e
  * Puts pTmpPathFileName in pPathFileName's place: gives it the file's permission bits and
  * flushes it to disk, renames the file to its backup name and the copy to the file's name,
  * removes the backup and flushes the directory. Returns SUPT_STATUS_SUCCESS;
- * SUPT_STATUS_CREATE_FAILED when the copy is missing or a link (nothing changed) or cannot be
+ * SUPT_STATUS_CREATE_FAILED when the copy is missing, a link or anything but a regular file
+ * with no other name (nothing changed), or cannot be
  * renamed (the old file is put back); SUPT_STATUS_FAILURE when the file cannot be moved aside
  * (missing, no backup name, or its own backup name); SUPT_STATUS_ACCESS_DENIED when the backup
  * cannot be removed (the new file is in place, but the next reader restores the backup);

@@ -68,7 +68,8 @@ PYXCFL_API OSSyncInfo *OSSyncInfoAlloc(const astring *pName, u32 recordSize, u32
  * its name for good. Every process of the host gets the same key for the same name.
  * Serialised across threads and processes by the file lock of p_gIPCINISemLockName (exclusive,
  * or shared when the lock file may only be read). Returns 0 on every failure: no lock, a
- * registry that cannot be read, a write that fails; nothing is written after a failed read.
+ * registry that cannot be read (or is anything but a regular file under its name: a link there
+ * is not followed), a write that fails; nothing is written after a failed read.
  * Needs OSSuptAttach and OSSyncInfoAttach.
  */
 PYXCFL_API u32 GetUniqueKeyFromStr(const astring *pName);

@@ -54,7 +54,8 @@ PYXCFL_API void OSMutexDestroy(void *pMutex);
  * named mutex (OSMutexFileClose then does nothing and returns SUPT_STATUS_SUCCESS).
  * OSMutexFileOpen opens the lock file write-only (lockType 1) or, failing that, read-only
  * (lockType 0), creating it only when create is TRUE; a file it creates gets the mode of
- * rights whatever the file-creation mask. 0 or -1.
+ * rights whatever the file-creation mask. A link under the lock file's name is not followed,
+ * and anything but a regular file with no other name is refused. 0 or -1.
  * OSMutexFileLock takes the record lock with timeout, reopening the lock file when its
  * descriptor was closed; 0, SUPT_STATUS_TIMEOUT or -1. OSMutexFileUnLock drops it; 0 or -1.
  * OSMutexFileClose closes the descriptor; 0.
