@@ -132,18 +132,20 @@ PYXCFL_API void *OSFileLockInfoCreate(const astring *pPath);
 PYXCFL_API void OSFileLockInfoDestroy(void *pFileLockInfo);
 
 /** Gives the lock file the guarded file's read and write bits when they differ (0644 for a
- * file that cannot be examined).
+ * file that cannot be examined), through a descriptor of the lock file, never by its name: a
+ * link under that name is not followed, and a FIFO or a file with another name keeps its bits.
  * @param pFileLockInfo the record; null and other kinds are ignored. */
 PYXCFL_API void OSFileLockCheckFilePerm(void *pFileLockInfo);
 
 /** Opens the lock file (read-only for OS_FILELOCK_SHARED, write-only for OS_FILELOCK_EXCLUSIVE,
- * creating it with mode 0600) and takes a read or write lock on all of it with timeout. Does
- * not touch the local mutex; the lock file is closed on every failure.
+ * creating it exclusively with mode 0600 when missing) and takes a read or write lock on all of
+ * it with timeout. The open follows no link under the lock file's name and waits for no FIFO.
+ * Does not touch the local mutex; the lock file is closed on every failure.
  * @param pFileLockInfo the record.
  * @param mode OS_FILELOCK_SHARED or OS_FILELOCK_EXCLUSIVE.
  * @param timeout milliseconds; OS_WAIT_FOREVER waits without limit, 0 tries once.
  * @return SUPT_STATUS_SUCCESS (0), with the lock file left open; SUPT_STATUS_TIMEOUT (3);
- *         SUPT_STATUS_ACCESS_DENIED (270); SUPT_STATUS_FAILURE (-1);
+ *         SUPT_STATUS_ACCESS_DENIED (270); SUPT_STATUS_FAILURE (-1), also for a link under the name;
  *         SUPT_STATUS_INVALID_ARGUMENT (271) for another mode or a null or other-kind record. */
 PYXCFL_API s32 OSFileLockGlobalLockAcquire(void *pFileLockInfo, u32 mode, u32 timeout);
 

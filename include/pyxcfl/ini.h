@@ -322,7 +322,8 @@ PYXCFL_API s32 GetStreamFileSize(FILE *pStream);
  *         or the path is its own backup name;
  *         SUPT_STATUS_NO_MEMORY (272); the lock's failure (SUPT_STATUS_TIMEOUT (3));
  *         SUPT_STATUS_ACCESS_DENIED (270) when the file may not be written;
- *         SUPT_STATUS_FILE_NOT_FOUND (260) when it cannot be read or is a directory;
+ *         SUPT_STATUS_FILE_NOT_FOUND (260) when it cannot be read or is not a regular
+ *         file (a symbolic link under its name is not followed, nor a FIFO waited on);
  *         SUPT_STATUS_FILE_OPEN_FAILED (7) when a new file cannot be made;
  *         SUPT_STATUS_READ_FAILED (261) at a malformed section line before the section or a
  *         read error; SUPT_STATUS_WRITE_FAILED (19);
@@ -432,7 +433,7 @@ PYXCFL_API s32 WriteINIPIDFileValue(const astring *pSection, const astring *pKey
  *        of this user with one name (a link, for one) is refused.
  * @return SUPT_STATUS_SUCCESS (0); SUPT_STATUS_BAD_PARAMETER (2) for a null section or path or
  *         an entry that would not read back; SUPT_STATUS_FILE_NOT_FOUND (260) when the file
- *         cannot be read; SUPT_STATUS_FILE_OPEN_FAILED (7) for a refused temporary file; the
+ *         cannot be read or is not a regular file (a link under its name is not followed); SUPT_STATUS_FILE_OPEN_FAILED (7) for a refused temporary file; the
  *         failures of the copy (FindSectionInclusive, FindKeyUpdateValue,
  *         FindNextSectionAndDump) and of ReplaceFile. */
 PYXCFL_API s32 UpdateValue(const astring *pSection, const astring *pKey, const astring *pValue,
@@ -446,7 +447,9 @@ PYXCFL_API s32 UpdateValue(const astring *pSection, const astring *pKey, const a
  * @param pPathFileName the INI file.
  * @return SUPT_STATUS_SUCCESS (0); SUPT_STATUS_BAD_SIZE (264) for a null value;
  *         SUPT_STATUS_BAD_PARAMETER (2) for a null section, key or path or an entry that would
- *         not read back; SUPT_STATUS_FILE_OPEN_FAILED (7); SUPT_STATUS_WRITE_FAILED (19);
+ *         not read back; SUPT_STATUS_FILE_OPEN_FAILED (7) when the file cannot be opened or made, or is anything but a
+ *         regular file with no other name (a link, a FIFO or a hard link under pPathFileName);
+ *         SUPT_STATUS_WRITE_FAILED (19);
  *         SUPT_STATUS_NO_MEMORY (272). */
 PYXCFL_API s32 AppendValue(const astring *pSection, const astring *pKey, const astring *pValue,
                            const astring *pPathFileName);
@@ -505,8 +508,8 @@ PYXCFL_API s32 RewindReadThenWrite(FILE *pIn, FILE *pOut, s32 startOffset, s32 e
  * backup and flushes the directory.
  * @param pPathFileName the file.
  * @param pTmpPathFileName the copy that replaces it.
- * @return SUPT_STATUS_SUCCESS (0); SUPT_STATUS_CREATE_FAILED (258) when the copy is missing or a
- *         link (nothing changed) or cannot be renamed (the old file is put back);
+ * @return SUPT_STATUS_SUCCESS (0); SUPT_STATUS_CREATE_FAILED (258) when the copy is missing, a
+ *         link or anything but a regular file with no other name (nothing changed), or cannot be renamed (the old file is put back);
  *         SUPT_STATUS_FAILURE (-1) when the file cannot be moved aside (missing, no backup
  *         name, or its own backup name); SUPT_STATUS_ACCESS_DENIED (270) when the backup cannot
  *         be removed (the new file is in place, but the next reader restores the backup);

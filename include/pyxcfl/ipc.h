@@ -76,8 +76,9 @@ PYXCFL_API OSSyncInfo *OSSyncInfoAlloc(const astring *pName, u32 recordSize, u32
  * p_gIPCINISemLockName (exclusive, or shared when the lock file may only be read), taken before
  * the INI layer's lock of the registry file. Needs OSSuptAttach and OSSyncInfoAttach.
  * @param pName the object name (a kind's prefix and MD5 key, as OSSyncInfoAlloc makes it).
- * @return the key; 0 on every failure: no lock, a registry that cannot be read, a write that
- *         fails (nothing is written after a failed read). */
+ * @return the key; 0 on every failure: no lock, a registry that cannot be read (or is
+ *         anything but a regular file under its name: a link there is not followed), a write
+ *         that fails (nothing is written after a failed read). */
 PYXCFL_API u32 GetUniqueKeyFromStr(const astring *pName);
 
 PYXCFL_END_DECLS

@@ -66,7 +66,9 @@ PYXCFL_API void OSMutexDestroy(void *pMutex);
  * OSMutexFileClose, which then does nothing and returns SUPT_STATUS_SUCCESS (0).
  * @{ */
 
-/** Opens the lock file write-only (lock type 1) or, failing that, read-only (lock type 0).
+/** Opens the lock file write-only (lock type 1) or, failing that, read-only (lock type 0). A
+ * link under the lock file's name is not followed, and anything but a regular file with no
+ * other name is refused.
  * @param pMutex the named mutex's handle.
  * @param create TRUE creates a missing lock file, with the mode of rights whatever the
  *        file-creation mask; anything else only opens.

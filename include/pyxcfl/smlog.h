@@ -140,8 +140,9 @@ PYXCFL_API s32 ClearSMLog(u8 logFlags, u16 category, const astring *pSource);
  *         happened);
  *         UTF8StrToUCS2Str's failure for a text that is not UTF-8 or passes 1023 units
  *         (SUPT_STATUS_INVALID_ARGUMENT (271) for a null pDescription);
- *         SUPT_STATUS_FAILURE (-1) for a category without text, a file that cannot be opened,
- *         or a field that cannot be formatted (no host name without IPSuptAttach, for one);
+ *         SUPT_STATUS_FAILURE (-1) for a category without text, a file that cannot be opened
+ *         or is not a regular file with no other name (a link, a FIFO or a hard link under the
+ *         log's name is neither followed nor written), or a field that cannot be formatted (no host name without IPSuptAttach, for one);
  *         CreateLogDir's failure; SUPT_STATUS_NO_MEMORY (272); the file lock's failure;
  *         SUPT_STATUS_WRITE_FAILED (19) when the file takes only part of the record, which is
  *         then taken off again. */

@@ -60,8 +60,9 @@ extern PYXCFL_API const astring xmlLogEndTag[12];
  *         SUPT_STATUS_BAD_PARAMETER (2) for a null pLogPath, data of more than 32768 bytes, a
  *         non-zero dataSize with null pData, a user or source text of 0 or more than 511 bytes,
  *         or a description of 0 or more than 8191 bytes;
- *         SUPT_STATUS_FAILURE (-1) for a category without text, a file that cannot be opened (a
- *         directory, for one) or a value that cannot be rendered;
+ *         SUPT_STATUS_FAILURE (-1) for a category without text, a file that cannot be opened or
+ *         is not a regular file with no other name (a directory, a link, a FIFO or a hard link
+ *         under the log's name) or a value that cannot be rendered;
  *         GetIPHostName's failure (SUPT_STATUS_NOT_INITIALIZED (17) without IPSuptAttach);
  *         CreateLogDir's failure; SUPT_STATUS_NO_MEMORY (272); the file lock's failure;
  *         SUPT_STATUS_INVALID_DATA (257), with the file unchanged, for a file of more than 37

@@ -1,6 +1,11 @@
 // Permission bits of guarded files and of the lock files that follow them.
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
+#include "common/no_follow.h"
+#include "common/unique_fd.h"
 #include "ipc/filelock_internal.h"
 #include "ipc/filelock_record.h"
 #include "pyxcfl/filelock.h"
@@ -11,8 +16,16 @@ namespace {
 constexpr u8 kKeepStickyBit = 0x01;
 constexpr u32 kReadWriteBits = 0666;
 constexpr u32 kReadWriteAndStickyBits = 01666;
-// What a lock file is taken to have, and to need, while its file cannot be examined.
+// What a guarded file that cannot be examined is taken to have.
 constexpr u32 kUnknownFileMode = 0644;
+
+// The lock file for a change of its bits while the record holds no descriptor: read-only, or
+// write-only where its bits allow only that.
+int OpenLockFileForBits(const char* lockFile) {
+  int fd = OpenNoFollow(lockFile, O_RDONLY);
+  if (fd < 0 && errno == EACCES) fd = OpenNoFollow(lockFile, O_WRONLY);
+  return fd;
+}
 
 }  // namespace
 }  // namespace pyxcfl
@@ -27,19 +40,26 @@ extern "C" u32 GetFilePermissions(const astring* pPathFileName, u32 defaultMode,
 
 namespace pyxcfl {
 
+u32 GuardedFileBits(const FileLockRecord* record) {
+  return GetFilePermissions(record->pOrigPath, kUnknownFileMode, 0);
+}
+
 // Whoever may read or write the guarded file must be able to take its lock in that mode. A
-// lock file of another owner cannot be changed and keeps its bits.
+// lock file of another owner cannot be changed and keeps its bits; so does anything but a
+// lock file of this name alone (a FIFO, or a hard link to a file elsewhere, planted under it).
+void AlignOpenLockFileBits(int fd, u32 guardedBits) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !IsSoleNameOfRegularFile(st)) return;
+  if ((static_cast<u32>(st.st_mode) & kReadWriteBits) != guardedBits) ::fchmod(fd, guardedBits);
+}
+
 void AlignLockFileBits(FileLockRecord* record, u32 guardedBits) {
   if (record->fd >= 0) {
-    struct stat st;
-    u32 lockFileBits =
-        ::fstat(record->fd, &st) == 0 ? static_cast<u32>(st.st_mode) & kReadWriteBits
-                                      : kUnknownFileMode;
-    if (lockFileBits != guardedBits) ::fchmod(record->fd, guardedBits);
+    AlignOpenLockFileBits(record->fd, guardedBits);
     return;
   }
-  u32 lockFileBits = GetFilePermissions(record->pName, kUnknownFileMode, 0);
-  if (lockFileBits != guardedBits) ::chmod(record->pName, guardedBits);
+  UniqueFd fd(OpenLockFileForBits(record->pName));
+  if (fd.valid()) AlignOpenLockFileBits(fd.get(), guardedBits);
 }
 
 }  // namespace pyxcfl
@@ -48,5 +68,5 @@ extern "C" void OSFileLockCheckFilePerm(void* pFileLockInfo) {
   using namespace pyxcfl;
   FileLockRecord* record = AsFileLock(pFileLockInfo);
   if (record == nullptr) return;
-  AlignLockFileBits(record, GetFilePermissions(record->pOrigPath, kUnknownFileMode, 0));
+  AlignLockFileBits(record, GuardedFileBits(record));
 }

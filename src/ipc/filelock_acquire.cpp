@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "common/no_follow.h"
 #include "ipc/filelock_internal.h"
 #include "ipc/filelock_record.h"
 #include "ipc/fork_generation.h"
@@ -39,9 +40,13 @@ s32 OpenLockFile(FileLockRecord* record, bool exclusive) {
   int access = exclusive ? O_WRONLY : O_RDONLY;
   // The lock file is nearly always there already: opened without O_CREAT, the open does not
   // take the IPC directory's lock, which every process that locks anything would queue on.
-  int fd = ::open(record->pName, access | O_CLOEXEC);
+  // Nothing is ever read from or written to a lock file, and its bits change only through a
+  // descriptor that is looked at first (AlignLockFileBits), so this open, on the path of every
+  // lock, looks at nothing: it follows no link and waits for no FIFO planted under the name.
+  int fd = OpenNoFollow(record->pName, access);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(record->pName, access | O_CREAT | O_CLOEXEC, kLockFileCreateMode);
+    bool made = false;
+    fd = MakeOrOpenNoFollow(record->pName, access, kLockFileCreateMode, &made);
   }
   if (fd < 0) return PermissionRefused(errno) ? SUPT_STATUS_ACCESS_DENIED : SUPT_STATUS_FAILURE;
   record->fd = fd;

@@ -2,10 +2,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "common/heap.h"
+#include "common/no_follow.h"
 #include "common/unique_fd.h"
+#include "ipc/filelock_internal.h"
 #include "ipc/filelock_record.h"
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/mutex.h"
@@ -20,12 +23,15 @@ void FreeRecord(FileLockRecord* record) {
   std::free(record);
 }
 
-// False when the lock file is missing and cannot be made; its permissions then stay as they
-// are, and an acquire tries to make it once more.
-bool EnsureLockFile(const char* lockFile) {
-  if (::access(lockFile, F_OK) == 0) return true;
-  UniqueFd fd(::open(lockFile, O_RDONLY | O_CREAT | O_CLOEXEC, kLockFileCreateMode));
-  return fd.valid();
+// The lock file, made when missing, and given the guarded file's bits through the descriptor
+// of that open, so that nothing planted under its name gets them. A lock file that cannot be
+// made or opened keeps its bits, and an acquire tries to make it once more.
+void PrepareLockFile(FileLockRecord* record) {
+  bool made = false;
+  UniqueFd fd(MakeOrOpenNoFollow(record->pName, O_RDONLY, kLockFileCreateMode, &made));
+  // A lock file that its owner may only write (the guarded file's bits) opens that way.
+  if (!fd.valid() && errno == EACCES) fd.reset(OpenNoFollow(record->pName, O_WRONLY));
+  if (fd.valid()) AlignOpenLockFileBits(fd.get(), GuardedFileBits(record));
 }
 
 }  // namespace
@@ -46,7 +52,7 @@ extern "C" void* OSFileLockInfoCreate(const astring* pPath) {
     FreeRecord(record);
     return nullptr;
   }
-  if (EnsureLockFile(record->pName)) OSFileLockCheckFilePerm(record);
+  PrepareLockFile(record);
   return record;
 }
 

@@ -107,6 +107,15 @@ bool RegistryIsMissing() {
   return backup.get()[0] == '\0' || Absent(backup.get());
 }
 
+// The registry lies in a directory that other users may be able to write: anything but a
+// regular file under its name (a link to a file elsewhere, a FIFO that would keep the reader
+// waiting with the lock held) is neither read nor written. A missing registry is made by the
+// first write.
+bool RegistryNameUsable() {
+  struct stat st;
+  return ::lstat(p_gIPCINIPathFileName, &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
+}
+
 // The key a new name gets, or 0 when the registry cannot tell it.
 u32 NewKey(s32 nameStatus) {
   if (nameStatus == SUPT_STATUS_FILE_OPEN_FAILED || nameStatus == SUPT_STATUS_FILE_NOT_FOUND) {
@@ -149,7 +158,7 @@ extern "C" u32 GetUniqueKeyFromStr(const astring* pName) {
   // still get no key: such a name is refused before anything is written.
   if (ini::CheckEntryTexts(nullptr, pName, pName) != SUPT_STATUS_SUCCESS) return 0;
   RegistryHold hold;
-  if (!hold.held()) return 0;
+  if (!hold.held() || !RegistryNameUsable()) return 0;
   u32 key = 0;
   s32 status = ReadRegisteredKey(pName, &key);
   if (status == SUPT_STATUS_SUCCESS) return key;

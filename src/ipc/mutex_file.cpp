@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/no_follow.h"
+#include "common/unique_fd.h"
 #include "ipc/fork_generation.h"
 #include "ipc/mutex_record.h"
 #include "ipc/polling_wait.h"
@@ -21,21 +23,31 @@ void CloseLockFile(MutexRecord* mutex) {
   mutex->fd = -1;
 }
 
+// The lock file for one access mode: made exclusively when create allows it (with mode, whatever
+// the process's file-creation mask), else opened as found. A link planted under the name is not
+// followed, and anything but a regular file of this name alone (a FIFO, a hard link to a file
+// elsewhere) is refused, so that the record lock lands on no other file.
+int OpenForLock(const char* lockFile, int access, bool create, mode_t mode) {
+  bool made = false;
+  UniqueFd fd(create ? MakeOrOpenNoFollow(lockFile, access, mode, &made)
+                     : OpenNoFollow(lockFile, access));
+  if (!fd.valid()) return -1;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !IsSoleNameOfRegularFile(st)) return -1;
+  // The creation mask must not narrow who may share the mutex.
+  if (made) ::fchmod(fd.get(), mode);
+  return fd.release();
+}
+
 s32 OpenLockFile(MutexRecord* mutex, bool create, u32 rights) {
   // A descriptor still open would keep its description, and any lock on it, alive unseen.
   CloseLockFile(mutex);
   mode_t mode = OSAccessRightsToFileMode(rights);
-  struct stat existing;
-  bool existed = ::stat(mutex->pName, &existing) == 0;
-  int createFlag = create ? O_CREAT : 0;
-
-  int fd = ::open(mutex->pName, O_WRONLY | O_CLOEXEC | createFlag, mode);
+  int fd = OpenForLock(mutex->pName, O_WRONLY, create, mode);
   if (fd >= 0) {
-    // The creation mask must not narrow who may share the mutex.
-    if (!existed) ::fchmod(fd, mode);
     mutex->lockType = kMutexWriteLock;
   } else {
-    fd = ::open(mutex->pName, O_RDONLY | O_CLOEXEC | createFlag, mode);
+    fd = OpenForLock(mutex->pName, O_RDONLY, create, mode);
     if (fd < 0) return SUPT_STATUS_FAILURE;
     mutex->lockType = kMutexReadLock;
   }

@@ -66,7 +66,8 @@ class LogFileLock {
 struct LogLook {
   bool exists;
   // The permission bits the log keeps across a backup and a clear: its own mode masked with
-  // 01666 (as GetFilePermissions with flag 1 gives it), or 0664 for a log that is not there.
+  // 01666 (as GetFilePermissions with flag 1 gives it), or 0664 for a log that is not there
+  // or is not a regular file.
   u32 keptMode;
 };
 LogLook LookAtLog(const astring* path);
@@ -88,7 +89,8 @@ class OpenLogFile {
   // What to do when the log is not there.
   enum class Missing { kMake, kLeave };
   // flags: O_WRONLY | O_APPEND, or O_RDWR. SUPT_STATUS_FAILURE when it cannot be opened, made
-  // or examined (a directory, for one), or is missing and left so.
+  // or examined (a directory, for one), is anything but a regular file that no other name
+  // shares (a link, a FIFO or a hard link planted under the name), or is missing and left so.
   s32 Open(const astring* path, int flags, u32 createMode, Missing missing = Missing::kMake);
   // Under a limit, a log that was there and is full moves to its backup name and a new one
   // takes its place with the same bits. True when it moved; SUPT_STATUS_FAILURE in *status

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "common/no_follow.h"
 #include "log/log_internal.h"
 #include "pyxcfl/logfiles.h"
 
@@ -41,18 +42,19 @@ std::atomic<bool> gNoAtimeRefused{false};
 
 int OpenExisting(const astring* path, int flags) {
   if ((flags & O_ACCMODE) != O_WRONLY && !gNoAtimeRefused.load(std::memory_order_relaxed)) {
-    const int fd = ::open(path, flags | O_NOATIME | O_CLOEXEC);
+    const int fd = OpenNoFollow(path, flags | O_NOATIME);
     if (fd >= 0 || errno != EPERM) return fd;
     gNoAtimeRefused.store(true, std::memory_order_relaxed);
   }
-  return ::open(path, flags | O_CLOEXEC);
+  return OpenNoFollow(path, flags);
 }
 
 }  // namespace
 
+// Only a log itself gives its bits: not the target of a link, nor a FIFO, planted under its name.
 LogLook LookAtLog(const astring* path) {
   struct stat info;
-  if (::stat(path, &info) != 0) return {false, kNewLogMode};
+  if (::lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return {false, kNewLogMode};
   return {true, static_cast<u32>(info.st_mode) & kKeptModeMask};
 }
 
@@ -66,7 +68,7 @@ int OpenLogFile::OpenOrMake(const astring* path, int flags, u32 createMode, Miss
       return fd;
     }
     if (attempt == 0 && CreateLogDir(path) != SUPT_STATUS_SUCCESS) return -1;
-    fd = ::open(path, flags | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
+    fd = OpenNoFollow(path, flags | O_CREAT | O_EXCL, kCreateMode);
     if (fd >= 0 || errno != EEXIST) {
       keptMode_ = createMode;
       existed_ = false;
@@ -80,6 +82,12 @@ s32 OpenLogFile::Open(const astring* path, int flags, u32 createMode, Missing mi
   fd_.reset(OpenOrMake(path, flags, createMode, missing));
   struct stat info;
   if (!fd_.valid() || ::fstat(fd_.get(), &info) != 0) return SUPT_STATUS_FAILURE;
+  // A link is never opened (OpenNoFollow); a FIFO, a directory or a second name of a file
+  // elsewhere, planted under the log's name, is not written either.
+  if (!IsSoleNameOfRegularFile(info)) {
+    fd_.reset();
+    return SUPT_STATUS_FAILURE;
+  }
   mode_ = static_cast<u32>(info.st_mode) & kAllModeBits;
   if (existed_) keptMode_ = mode_ & kKeptModeMask;
   // A log the writer cannot restore the bits of is still written.

@@ -43,8 +43,10 @@ s32 RestoreBackup(const char* path) {
   if (!backup) return SUPT_STATUS_NO_MEMORY;
   // A path that is its own backup name has no backup to restore.
   if (backup.get()[0] == '\0' || std::strcmp(backup.get(), path) == 0) return SUPT_STATUS_SUCCESS;
+  // Only a file the rewrite moved aside is moved back: a link or a FIFO planted under the
+  // backup name would otherwise take the file's name.
   struct stat st;
-  if (::lstat(backup.get(), &st) != 0 || S_ISDIR(st.st_mode)) return SUPT_STATUS_SUCCESS;
+  if (::lstat(backup.get(), &st) != 0 || !S_ISREG(st.st_mode)) return SUPT_STATUS_SUCCESS;
   // A backup that cannot be put back holds the file's last complete content: a rewrite made
   // now would be undone by the next restore that works, though it had been reported done.
   if (::rename(backup.get(), path) != 0) return SUPT_STATUS_CREATE_FAILED;
@@ -52,7 +54,7 @@ s32 RestoreBackup(const char* path) {
 }
 
 // mkostemp creates the file with O_EXCL and mode 0600, so nothing planted under the name is
-// ever opened, and needs no change of the working directory.
+// ever opened (nor a link followed), and needs no change of the working directory.
 int CreateTempFile(const char* dir, MallocPtr<char>* path) {
   const std::size_t dirLength = std::strlen(dir);
   path->reset(
@@ -65,7 +67,7 @@ int CreateTempFile(const char* dir, MallocPtr<char>* path) {
   std::memcpy(at, dir, dirLength);
   std::memcpy(at + dirLength, kTmpPrefix, sizeof kTmpPrefix - 1);
   std::memcpy(at + dirLength + sizeof kTmpPrefix - 1, kTmpTemplate, sizeof kTmpTemplate);
-  int fd = ::mkostemp(at, O_CLOEXEC);
+  int fd = ::mkostemp(at, O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) path->reset();
   return fd;
 }

@@ -14,8 +14,6 @@
 namespace pyxcfl::ini {
 namespace {
 
-constexpr mode_t kPermissionBits = 01666;
-
 struct Change {
   const char* section;
   const char* key;
@@ -73,10 +71,9 @@ bool MayWrite(const char* path) {
   return errno != EACCES && errno != EPERM && errno != EROFS;
 }
 
-s32 RewriteExisting(const char* path, const char* dir, UniqueFile in, const Change& change) {
-  struct stat st;
-  const u32 mode =
-      ::fstat(fileno(in.get()), &st) == 0 ? (st.st_mode & kPermissionBits) : kDefaultFileMode;
+s32 RewriteExisting(const char* path, const char* dir, UniqueFile in, const struct stat& st,
+                    const Change& change) {
+  const u32 mode = st.st_mode & kPermissionBits;
   TempCopy copy;
   UniqueFile out;
   s32 status = copy.Create(dir, &out);
@@ -112,10 +109,11 @@ s32 WriteLocked(const char* path, const char* dir, const Change& change, booln w
   if (status != SUPT_STATUS_SUCCESS) return status;
   status = RestoreBackup(path);
   if (status != SUPT_STATUS_SUCCESS) return status;
-  UniqueFile in = OpenForReading(path);
+  struct stat st;
+  UniqueFile in = OpenForRewrite(path, &st);
   if (!in) return errno == ENOENT ? WriteNewFile(path, dir, change) : SUPT_STATUS_FILE_NOT_FOUND;
   if (!MayWrite(path)) return SUPT_STATUS_ACCESS_DENIED;
-  return RewriteExisting(path, dir, std::move(in), change);
+  return RewriteExisting(path, dir, std::move(in), st, change);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // locks that release themselves, and the steps of a rewrite.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -23,6 +25,8 @@ constexpr std::size_t kValueBufferSize = 8193;
 constexpr u32 kDefaultFileMode = 0644;
 // GetFilePermissions' flag that keeps the sticky bit with the read and write bits.
 constexpr u8 kWithStickyBit = 1;
+// The bits a rewritten file keeps: read and write for all three classes, and the sticky bit.
+constexpr u32 kPermissionBits = 01666;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -99,6 +103,11 @@ s32 CopyRest(FILE* in, FILE* out);
 // Opens an INI file for reading: null with errno set when it cannot be opened or is a
 // directory (EISDIR), which no line could be read from.
 UniqueFile OpenForReading(const char* path);
+
+// Opens the file a writer is about to replace, without following a link or waiting for a FIFO
+// planted under its name, and fills *st: null with errno set when it cannot be opened or is
+// not a regular file (ELOOP for a link, ENOENT when missing).
+UniqueFile OpenForRewrite(const char* path, struct stat* st);
 
 // The value of key in section of the file at path, as GetValue reads it from a stream, read
 // into memory at once where it can be (memory_read.cpp). SUPT_STATUS_FILE_NOT_FOUND when the

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/heap.h"
+#include "common/no_follow.h"
 #include "common/unique_fd.h"
 #include "config/ini/ini_internal.h"
 #include "pyxcfl/filelock.h"
@@ -19,10 +20,14 @@ namespace pyxcfl::ini {
 namespace {
 
 // The copy takes the old file's bits and is on disk before the rename that publishes it. A
-// copy that cannot be opened (missing, or a link) is refused before the file is touched.
+// copy that cannot be opened (missing, or a link), or that is not a regular file of that name
+// alone (a FIFO, a hard link to a file elsewhere), is refused before the file is touched.
 s32 PrepareCopy(const char* tmpPath, u32 mode) {
-  UniqueFd fd(::open(tmpPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return SUPT_STATUS_CREATE_FAILED;
+  UniqueFd fd(OpenNoFollow(tmpPath, O_RDONLY));
+  struct stat st;
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !IsSoleNameOfRegularFile(st)) {
+    return SUPT_STATUS_CREATE_FAILED;
+  }
   ::fchmod(fd.get(), static_cast<mode_t>(mode));
   return ::fsync(fd.get()) == 0 ? SUPT_STATUS_SUCCESS : SUPT_STATUS_WRITE_FAILED;
 }

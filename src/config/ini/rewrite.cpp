@@ -75,9 +75,10 @@ extern "C" s32 UpdateValue(const astring* pSection, const astring* pKey, const a
   }
   s32 status = CheckEntryTexts(pSection, pKey, pValue);
   if (status != SUPT_STATUS_SUCCESS) return status;
-  const u32 mode = GetFilePermissions(pPathFileName, kDefaultFileMode, kWithStickyBit);
-  UniqueFile in = OpenForReading(pPathFileName);
+  struct stat st;
+  UniqueFile in = OpenForRewrite(pPathFileName, &st);
   if (!in) return SUPT_STATUS_FILE_NOT_FOUND;
+  const u32 mode = static_cast<u32>(st.st_mode) & kPermissionBits;
   UniqueFile out = OpenCallerTemp(pTmpPathFileName);
   if (!out) return SUPT_STATUS_FILE_OPEN_FAILED;
   status = CopyWithChange(pSection, pKey, pValue, in.get(), out.get());

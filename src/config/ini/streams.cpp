@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "common/no_follow.h"
+#include "common/unique_fd.h"
 #include "config/ini/ini_internal.h"
 
 namespace pyxcfl::ini {
@@ -17,6 +19,22 @@ UniqueFile OpenForReading(const char* path) {
     stream.reset();
     errno = EISDIR;
   }
+  return stream;
+}
+
+// A file a writer replaces is the library's to read only when it is a regular file under its
+// own name: the copy would otherwise take in the content of whatever a link planted there
+// points to, and a FIFO would keep the writer, and the file's lock, waiting for ever.
+UniqueFile OpenForRewrite(const char* path, struct stat* st) {
+  UniqueFd fd(OpenNoFollow(path, O_RDONLY));
+  if (!fd.valid()) return nullptr;
+  if (::fstat(fd.get(), st) != 0) return nullptr;
+  if (!S_ISREG(st->st_mode)) {
+    errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  UniqueFile stream(::fdopen(fd.get(), "r"));
+  if (stream) fd.release();
   return stream;
 }
 

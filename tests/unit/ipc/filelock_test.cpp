@@ -458,6 +458,37 @@ TEST(FileLockPermissions, EachExclusiveReleaseAlignsTheLockFileAgain) {
   EXPECT_EQ(ModeOf(lockFile), 0644u);
 }
 
+// The alignment of a record that holds no descriptor goes through the name, which may have
+// been replaced since the record was made: a link there, or a second name of a file elsewhere,
+// must not pass the bits on.
+TEST(FileLockPermissions, AlignmentByNameChangesNothingPlantedThereLater) {
+  IpcHost host;
+  pyxcfl_test::TempDir elsewhere;
+  std::string guarded = host.path() + "/settings.ini";
+  close(open(guarded.c_str(), O_CREAT | O_WRONLY, 0600));
+  ASSERT_EQ(chmod(guarded.c_str(), 0600), 0);
+  void* lock = SUPTMiscFileLockCreate(guarded.c_str());
+  ASSERT_NE(lock, nullptr);
+  std::string lockFile = LockFileOf(host, guarded);
+  std::string target = elsewhere.Write("target", "x");
+  for (bool hardLink : {false, true}) {
+    SCOPED_TRACE(hardLink ? "hard link" : "symbolic link");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(unlink(lockFile.c_str()), 0);
+    ASSERT_EQ(hardLink ? link(target.c_str(), lockFile.c_str())
+                       : symlink(target.c_str(), lockFile.c_str()),
+              0);
+    OSFileLockCheckFilePerm(lock);
+    EXPECT_EQ(ModeOf(target), 0644u);
+    // An exclusive release aligns through its descriptor, which a link never gives.
+    s32 status = SUPTMiscFileLock(lock, kExclusive, FALSE);
+    EXPECT_EQ(status, hardLink ? SUPT_STATUS_SUCCESS : SUPT_STATUS_FAILURE);
+    if (status == SUPT_STATUS_SUCCESS) SUPTMiscFileUnLock(lock);
+    EXPECT_EQ(ModeOf(target), 0644u);
+    EXPECT_TRUE(LocalMutexFree(lock));
+  }
+}
+
 struct GetPermissionsCase {
   mode_t fileMode;
   u8 flags;
