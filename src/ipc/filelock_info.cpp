@@ -14,7 +14,11 @@ namespace pyxcfl {
 namespace {
 
 void FreeRecord(FileLockRecord* record) {
+  // A record still held at detach (or inherited held across fork) has its local mutex locked,
+  // and a locked mutex must not be destroyed: give it back first.
+  bool held = record->lockMode != 0 || record->fd >= 0;
   if (record->fd >= 0) ::close(record->fd);
+  if (held) OSMutexUnLock(record->pLocalMutex);
   OSMutexDestroy(record->pLocalMutex);
   std::free(record->pOrigPath);
   std::free(record);
