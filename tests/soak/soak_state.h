@@ -17,6 +17,7 @@ constexpr int kIniFiles = 2;
 constexpr int kKeyNames = 2500;
 constexpr std::uint32_t kSemaphoreCount = 30000;
 constexpr std::uint32_t kSharedMemBytes = 4096;
+constexpr std::uint32_t kLargeLogData = 8192;
 constexpr std::uint32_t kRights = 0xFFFFFFFFu;
 
 enum Operation {

@@ -259,8 +259,9 @@ class Worker {
   void Log() {
     const std::uint64_t sequence = state_->sequence.fetch_add(1) + 1;
     const std::string description = LogDescription(sequence, pid_);
-    u8 data[48];
-    const u32 dataSize = static_cast<u32>(Pick(sizeof data));
+    // Some records are large, so that kills land inside their writes too.
+    static u8 data[kLargeLogData];
+    const u32 dataSize = static_cast<u32>(Pick(8) == 0 ? Pick(kLargeLogData) : Pick(48));
     for (u32 i = 0; i < dataSize; ++i) data[i] = static_cast<u8>(sequence + i);
     s32 status = AppendToSMLog(SM_LOG_UNI_TXT | SM_LOG_XML, SM_EVENT_TYPE_INFORMATION,
                                static_cast<u16>(1 + Pick(6)), static_cast<u32>(sequence),
