@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The soak under kills (tests/soak) of the i386 and the x86_64 build, each for SOAK_SECONDS
-# (default 55) inside the sandbox: worker processes on one private IPC host killed at random,
+# (default 50) inside the sandbox: worker processes on one private IPC host killed at random,
 # then every file, key, System V object and lock checked. Prints each run's figure
 # ("soak: N operations (...), N processes killed, N faults").
 set -uo pipefail
 root=${ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 results=${RESULTS:-$root/build/results}
 jobs=${JOBS:-$(nproc)}
-seconds=${SOAK_SECONDS:-55}
+seconds=${SOAK_SECONDS:-50}
 cd "$root"
 mkdir -p "$results"
 

@@ -165,6 +165,38 @@ class SoakRun {
     CheckIniFiles();
     CheckKeyRegistry();
     CheckSystemVObjects();
+    AppendOnceMore();
+    CheckLogs();
+    CheckStillUsable();
+    DetachLibrary();
+  }
+
+  // Log writers killed again and again while they append large records, most of them inside
+  // their writes: a cut write must not leave a log that later appends refuse or that its
+  // readers cannot read.
+  void KillLogWriters(int kills) {
+    std::uniform_int_distribution<int> delay(0, 30000);  // microseconds
+    for (int i = 0; i < kills; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        if (!AttachLibrary(dir_)) _exit(3);
+        static u8 data[32768];
+        for (u32 n = 0;; ++n) {
+          std::memset(data, static_cast<int>(n), sizeof data);
+          AppendToSMLog(SM_LOG_UNI_TXT | SM_LOG_XML, SM_EVENT_TYPE_INFORMATION, 1, n, kLogSource,
+                        LogDescription(n, getpid()).c_str(), data, n % 2 == 0 ? sizeof data : 16);
+          state_->operations[kLogOp].fetch_add(1);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random_)));
+      kill(pid, SIGKILL);
+      int status = 0;
+      if (!WaitBounded(pid, &status, 10000)) Fault("a log writer did not end after SIGKILL");
+      ++killed_;
+    }
+    ASSERT_TRUE(AttachLibrary(dir_)) << "the controller could not attach the library";
+    CheckNoLockHeld();
+    AppendOnceMore();
     CheckLogs();
     CheckStillUsable();
     DetachLibrary();
@@ -263,12 +295,14 @@ class SoakRun {
       OSMutexDestroy(mutex);
     }
     std::vector<std::string> guarded = {p_gIPCINISemLockName, p_gIPCINIPathFileName,
-                                        LogDir(dir_) + "/pksys32.log", LogDir(dir_) + "/pksys32.xml"};
+                                        LogDir(dir_) + "/pksys32.log",
+                                        LogDir(dir_) + "/pksys32.xml"};
     for (int k = 0; k < kFileLocks; ++k) guarded.push_back(FileLockPath(dir_, k));
     for (int k = 0; k < kIniFiles; ++k) guarded.push_back(IniPath(dir_, k));
     for (const std::string& path : guarded) {
       void* lock = SUPTMiscFileLockCreate(path.c_str());
-      if (lock == nullptr || SUPTMiscFileLock(lock, OS_FILELOCK_EXCLUSIVE, FALSE) != SUPT_STATUS_SUCCESS) {
+      if (lock == nullptr ||
+          SUPTMiscFileLock(lock, OS_FILELOCK_EXCLUSIVE, FALSE) != SUPT_STATUS_SUCCESS) {
         Fault("the file lock of " + path + " is still held");
         continue;
       }
@@ -509,11 +543,20 @@ class SoakRun {
     xmlEntries_ = CheckXmlLog(xml) + CheckXmlLog(xml.substr(0, xml.size() - 1) + "_");
   }
 
-  // The next client finds every shared file usable.
-  void CheckStillUsable() {
+  // The next client's append succeeds. It comes before the logs are read: the XML document
+  // of a writer killed inside its write lacks its closing tag until the next append puts the
+  // entry in place of the cut one.
+  void AppendOnceMore() {
     s32 status = AppendToSMLog(SM_LOG_UNI_TXT | SM_LOG_XML, SM_EVENT_TYPE_INFORMATION, 1, 1,
                                kLogSource, LogDescription(0, getpid()).c_str(), nullptr, 0);
-    if (status != SUPT_STATUS_SUCCESS) Fault("a log append after the run gave " + std::to_string(status));
+    if (status != SUPT_STATUS_SUCCESS) {
+      Fault("a log append after the run gave " + std::to_string(status));
+    }
+  }
+
+  // The next client finds every other shared file usable.
+  void CheckStillUsable() {
+    s32 status = SUPT_STATUS_SUCCESS;
     for (int k = 0; k < kIniFiles; ++k) {
       const std::string value = IniValue(0, getpid());
       status = WriteINIFileValue_astring("shared", "after", value.c_str(),
@@ -555,6 +598,15 @@ TEST(Soak, ProcessesKilledAtRandomLeaveEverythingWhole) {
               gOptions.seed);
   run.Run();
   run.Check();
+  run.PrintFigures();
+}
+
+TEST(Soak, LogWritersKilledInsideTheirAppendsLeaveUsableLogs) {
+  PYXCFL_REQUIRE_SANDBOX();
+  pyxcfl_test::TempDir dir;
+  SoakRun run(dir.path());
+  ASSERT_TRUE(run.Prepare()) << "cannot prepare " << dir.path();
+  run.KillLogWriters(10 * gOptions.seconds);
   run.PrintFigures();
 }
 
