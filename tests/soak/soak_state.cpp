@@ -62,12 +62,13 @@ std::uint64_t Check(std::uint64_t sequence, int pid) {
 
 }  // namespace
 
-std::string IniValue(std::uint64_t sequence, int pid) {
+std::string IniValue(std::uint64_t sequence, int pid, std::size_t padding) {
   return std::to_string(sequence) + "-" + std::to_string(pid) + "-" +
-         std::to_string(Check(sequence, pid));
+         std::to_string(Check(sequence, pid)) + std::string(padding, 'x');
 }
 
-long long IniValueSequence(const std::string& value) {
+long long IniValueSequence(const std::string& padded) {
+  const std::string value = padded.substr(0, padded.find_last_not_of('x') + 1);
   unsigned long long sequence = 0, check = 0;
   int pid = 0;
   char rest = 0;

@@ -56,8 +56,9 @@ std::string SharedMemName(int k);
 std::string IniPath(const std::string& dir, int k);
 std::string IniDir(const std::string& dir);
 std::string IniSlotKey(int slot);
-// A value a writer writes: "<sequence>-<pid>-<check>", whose check ties it to the other two.
-std::string IniValue(std::uint64_t sequence, int pid);
+// A value a writer writes: "<sequence>-<pid>-<check>", whose check ties it to the other two,
+// and padding letters 'x' to make it large.
+std::string IniValue(std::uint64_t sequence, int pid, std::size_t padding = 0);
 // The sequence of a value the soak wrote, or -1 for any other text.
 long long IniValueSequence(const std::string& value);
 // The object name of a key request: "pksupsmp" and the MD5 key string of "soak key <n>".

@@ -202,6 +202,47 @@ class SoakRun {
     DetachLibrary();
   }
 
+  // INI writers and new key registrations killed again and again inside their rewrites of
+  // large files: the files are whole afterwards and hold only what some writer wrote, and
+  // every name keeps the one key it was given.
+  void KillIniWriters(int kills) {
+    std::uniform_int_distribution<int> delay(0, 30000);  // microseconds
+    for (int i = 0; i < kills; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        if (!AttachLibrary(dir_)) _exit(3);
+        for (;;) {
+          const std::uint64_t sequence = state_->sequence.fetch_add(1) + 1;
+          const std::string value = IniValue(sequence, getpid(), 6000);
+          const std::string key = "big" + std::to_string(sequence % 40);
+          if (WriteINIFileValue_astring("big", key.c_str(), value.c_str(),
+                                        static_cast<u32>(value.size() + 1),
+                                        IniPath(dir_, 0).c_str(), TRUE) == SUPT_STATUS_SUCCESS) {
+            state_->operations[kIniOp].fetch_add(1);
+          }
+          const int name = state_->keyNamesAsked.fetch_add(1);
+          const u32 given = GetUniqueKeyFromStr(KeyObjectName(name).c_str());
+          if (given != 0) {
+            AppendLine(JournalPath(dir_, 0),
+                       "K " + KeyObjectName(name) + " " + std::to_string(given));
+            state_->operations[kKeyOp].fetch_add(1);
+          }
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random_)));
+      kill(pid, SIGKILL);
+      int status = 0;
+      if (!WaitBounded(pid, &status, 10000)) Fault("a writer did not end after SIGKILL");
+      ++killed_;
+    }
+    ASSERT_TRUE(AttachLibrary(dir_)) << "the controller could not attach the library";
+    CheckNoLockHeld();
+    CheckIniFiles();
+    CheckKeyRegistry();
+    CheckStillUsable();
+    DetachLibrary();
+  }
+
   void PrintFigures() const {
     std::uint64_t total = 0;
     std::string kinds;
@@ -607,6 +648,15 @@ TEST(Soak, LogWritersKilledInsideTheirAppendsLeaveUsableLogs) {
   SoakRun run(dir.path());
   ASSERT_TRUE(run.Prepare()) << "cannot prepare " << dir.path();
   run.KillLogWriters(10 * gOptions.seconds);
+  run.PrintFigures();
+}
+
+TEST(Soak, IniAndKeyWritersKilledInsideTheirRewritesLoseNothing) {
+  PYXCFL_REQUIRE_SANDBOX();
+  pyxcfl_test::TempDir dir;
+  SoakRun run(dir.path());
+  ASSERT_TRUE(run.Prepare()) << "cannot prepare " << dir.path();
+  run.KillIniWriters(10 * gOptions.seconds);
   run.PrintFigures();
 }
 
