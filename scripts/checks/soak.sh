@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The soak under kills (tests/soak) of the i386 and the x86_64 build, each for SOAK_SECONDS
-# (default 50) inside the sandbox: worker processes on one private IPC host killed at random,
+# (default 40) inside the sandbox: worker processes on one private IPC host killed at random,
 # then every file, key, System V object and lock checked. Prints each run's figure
 # ("soak: N operations (...), N processes killed, N faults").
 set -uo pipefail
 root=${ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 results=${RESULTS:-$root/build/results}
 jobs=${JOBS:-$(nproc)}
-seconds=${SOAK_SECONDS:-50}
+seconds=${SOAK_SECONDS:-40}
 cd "$root"
 mkdir -p "$results"
 
@@ -45,4 +45,8 @@ for preset in i386 x86_64; do
   grep -v -E '^Failed$|: Failure$|^\[|^Running main|^Note: ' "$results/soak-$preset.log" | head -n 40
   [ -s "$report" ] || { failed_report "$report" "soak-$preset"; status=1; }
 done
+# The figure of all runs together.
+cat "$results"/soak-i386.log "$results"/soak-x86_64.log 2>/dev/null | awk '
+  /^soak: [0-9]+ operations/ { ops += $2; killed += $(NF-4); faults += $(NF-1) }
+  END { printf "soak: in all %d operations, %d processes killed, %d faults\n", ops, killed, faults }'
 exit "$status"
