@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -175,25 +176,15 @@ class SoakRun {
   // their writes: a cut write must not leave a log that later appends refuse or that its
   // readers cannot read.
   void KillLogWriters(int kills) {
-    std::uniform_int_distribution<int> delay(0, 30000);  // microseconds
-    for (int i = 0; i < kills; ++i) {
-      pid_t pid = fork();
-      if (pid == 0) {
-        if (!AttachLibrary(dir_)) _exit(3);
-        static u8 data[32768];
-        for (u32 n = 0;; ++n) {
-          std::memset(data, static_cast<int>(n), sizeof data);
-          AppendToSMLog(SM_LOG_UNI_TXT | SM_LOG_XML, SM_EVENT_TYPE_INFORMATION, 1, n, kLogSource,
-                        LogDescription(n, getpid()).c_str(), data, n % 2 == 0 ? sizeof data : 16);
-          state_->operations[kLogOp].fetch_add(1);
-        }
+    KillRepeatedly(kills, [this] {
+      static u8 data[32768];
+      for (u32 n = 0;; ++n) {
+        std::memset(data, static_cast<int>(n), sizeof data);
+        AppendToSMLog(SM_LOG_UNI_TXT | SM_LOG_XML, SM_EVENT_TYPE_INFORMATION, 1, n, kLogSource,
+                      LogDescription(n, getpid()).c_str(), data, n % 2 == 0 ? sizeof data : 16);
+        state_->operations[kLogOp].fetch_add(1);
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(delay(random_)));
-      kill(pid, SIGKILL);
-      int status = 0;
-      if (!WaitBounded(pid, &status, 10000)) Fault("a log writer did not end after SIGKILL");
-      ++killed_;
-    }
+    });
     ASSERT_TRUE(AttachLibrary(dir_)) << "the controller could not attach the library";
     CheckNoLockHeld();
     AppendOnceMore();
@@ -206,35 +197,25 @@ class SoakRun {
   // large files: the files are whole afterwards and hold only what some writer wrote, and
   // every name keeps the one key it was given.
   void KillIniWriters(int kills) {
-    std::uniform_int_distribution<int> delay(0, 30000);  // microseconds
-    for (int i = 0; i < kills; ++i) {
-      pid_t pid = fork();
-      if (pid == 0) {
-        if (!AttachLibrary(dir_)) _exit(3);
-        for (;;) {
-          const std::uint64_t sequence = state_->sequence.fetch_add(1) + 1;
-          const std::string value = IniValue(sequence, getpid(), 6000);
-          const std::string key = "big" + std::to_string(sequence % 40);
-          if (WriteINIFileValue_astring("big", key.c_str(), value.c_str(),
-                                        static_cast<u32>(value.size() + 1),
-                                        IniPath(dir_, 0).c_str(), TRUE) == SUPT_STATUS_SUCCESS) {
-            state_->operations[kIniOp].fetch_add(1);
-          }
-          const int name = state_->keyNamesAsked.fetch_add(1);
-          const u32 given = GetUniqueKeyFromStr(KeyObjectName(name).c_str());
-          if (given != 0) {
-            AppendLine(JournalPath(dir_, 0),
-                       "K " + KeyObjectName(name) + " " + std::to_string(given));
-            state_->operations[kKeyOp].fetch_add(1);
-          }
+    KillRepeatedly(kills, [this] {
+      for (;;) {
+        const std::uint64_t sequence = state_->sequence.fetch_add(1) + 1;
+        const std::string value = IniValue(sequence, getpid(), 6000);
+        const std::string key = "big" + std::to_string(sequence % 40);
+        if (WriteINIFileValue_astring("big", key.c_str(), value.c_str(),
+                                      static_cast<u32>(value.size() + 1),
+                                      IniPath(dir_, 0).c_str(), TRUE) == SUPT_STATUS_SUCCESS) {
+          state_->operations[kIniOp].fetch_add(1);
+        }
+        const int name = state_->keyNamesAsked.fetch_add(1);
+        const u32 given = GetUniqueKeyFromStr(KeyObjectName(name).c_str());
+        if (given != 0) {
+          AppendLine(JournalPath(dir_, 0),
+                     "K " + KeyObjectName(name) + " " + std::to_string(given));
+          state_->operations[kKeyOp].fetch_add(1);
         }
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(delay(random_)));
-      kill(pid, SIGKILL);
-      int status = 0;
-      if (!WaitBounded(pid, &status, 10000)) Fault("a writer did not end after SIGKILL");
-      ++killed_;
-    }
+    });
     ASSERT_TRUE(AttachLibrary(dir_)) << "the controller could not attach the library";
     CheckNoLockHeld();
     CheckIniFiles();
@@ -285,6 +266,29 @@ class SoakRun {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+  }
+
+  // Runs body (which never returns) in a forked child of its own, again and again, each killed
+  // after a random moment of up to 30 ms.
+  void KillRepeatedly(int kills, const std::function<void()>& body) {
+    std::uniform_int_distribution<int> delay(0, 30000);  // microseconds
+    for (int i = 0; i < kills; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        if (!AttachLibrary(dir_)) _exit(3);
+        body();
+        _exit(4);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random_)));
+      kill(pid, SIGKILL);
+      int status = 0;
+      if (!WaitBounded(pid, &status, 10000)) {
+        Fault("process " + std::to_string(pid) + " did not end after SIGKILL");
+      } else if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+        Fault("process " + std::to_string(pid) + " ended by itself: " + Describe(status));
+      }
+      ++killed_;
+    }
   }
 
   // A worker that ended without being killed crashed or failed to start.
