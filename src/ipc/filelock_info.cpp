@@ -13,13 +13,17 @@
 namespace pyxcfl {
 namespace {
 
+// A record may still be held at detach, or have been inherited held across fork, and a locked
+// mutex must not be destroyed: taken here if it is free, it is given back either way first.
+void GiveBackAndDestroy(void* mutex) {
+  (void)OSMutexLock(mutex, 0);
+  OSMutexUnLock(mutex);
+  OSMutexDestroy(mutex);
+}
+
 void FreeRecord(FileLockRecord* record) {
-  // A record still held at detach (or inherited held across fork) has its local mutex locked,
-  // and a locked mutex must not be destroyed: give it back first.
-  bool held = record->lockMode != 0 || record->fd >= 0;
   if (record->fd >= 0) ::close(record->fd);
-  if (held) OSMutexUnLock(record->pLocalMutex);
-  OSMutexDestroy(record->pLocalMutex);
+  GiveBackAndDestroy(record->pLocalMutex);
   std::free(record->pOrigPath);
   std::free(record);
 }
