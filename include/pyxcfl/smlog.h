@@ -19,6 +19,8 @@
  *   <an empty line>
  * A record is built whole in memory and handed to the file in one write under the file's
  * exclusive lock, so that concurrent writers in any process never interleave or cut records.
+ * A record that a writer killed inside its write left cut at the end of a log is replaced by
+ * the next one written.
  *
  * Needs what logfiles.h needs (OSSuptAttach, OSSyncInfoAttach, InstallPathCacheAttach,
  * OSFileLogMaxSizeRBTAttach) and IPSuptAttach for the computer name.

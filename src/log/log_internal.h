@@ -83,8 +83,8 @@ s32 EnsureLogDir(const astring* path, const LogLook& look);
 // kept permission bits, closed at the end of the scope.
 class OpenLogFile {
  public:
-  // flags: O_WRONLY | O_APPEND, or O_RDWR. SUPT_STATUS_FAILURE when it cannot be opened or
-  // examined (a directory, for one).
+  // flags: O_WRONLY or O_RDWR, with O_APPEND or without. SUPT_STATUS_FAILURE when it cannot
+  // be opened or examined (a directory, for one).
   s32 Open(const astring* path, int flags, u32 keptMode);
   int fd() const { return fd_.get(); }
   // The size when it was opened.
@@ -102,5 +102,14 @@ class OpenLogFile {
 // O_APPEND, going on after short writes and interruptions. False when the file takes no
 // more (a full disk, for one).
 bool WriteFully(int fd, iovec* pieces, int count, const off_t* offset);
+
+// Reads exactly size bytes at offset; false on a short read or an error.
+bool ReadFully(int fd, char* buffer, off_t size, off_t offset);
+
+// The offset of the last copy of the pattern that starts at floor or later, at a multiple of
+// alignment; -1 when there is none or the file cannot be read. Reads the file backwards from
+// size.
+off_t FindLastCopy(int fd, off_t size, off_t floor, const void* pattern, off_t patternBytes,
+                   off_t alignment);
 
 }  // namespace pyxcfl::log

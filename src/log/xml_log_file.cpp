@@ -1,6 +1,5 @@
 // The XML log's document on disk: where an entry goes, and its write over the closing tag
 // under the file's lock.
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -35,49 +34,10 @@ constexpr off_t kEntryEndBytes = sizeof kEntryEndTag - 1;
 // A file this small cannot hold a document with a closing tag; it is new or damaged and is
 // started afresh.
 constexpr off_t kFreshMaxBytes = 37;
-// The tag normally ends the file, so the first look reads only the tail; a damaged document is
-// searched further back in larger steps.
-constexpr off_t kFirstWindowBytes = 64;
-constexpr off_t kWindowBytes = 4096;
-
-// Reads exactly size bytes at offset.
-bool ReadFully(int fd, char* buffer, off_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t got = ::pread(fd, buffer, static_cast<std::size_t>(size), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    buffer += got;
-    size -= got;
-    offset += got;
-  }
-  return true;
-}
-
-// The offset of the last copy of pattern that starts at floor or later, or -1 when there is
-// none (or the file cannot be read). The file is read backwards in windows that overlap by one
-// byte less than the pattern, so a copy across two windows is seen whole in one.
-off_t FindLast(int fd, off_t size, off_t floor, const char* pattern, off_t patternBytes) {
-  char buffer[kWindowBytes];
-  off_t windowBytes = kFirstWindowBytes;
-  for (off_t end = size; end - floor >= patternBytes;) {
-    const off_t start = end - windowBytes > floor ? end - windowBytes : floor;
-    const off_t length = end - start;
-    if (!ReadFully(fd, buffer, length, start)) return -1;
-    for (off_t at = length - patternBytes; at >= 0; --at) {
-      if (std::memcmp(buffer + at, pattern, static_cast<std::size_t>(patternBytes)) == 0) {
-        return start + at;
-      }
-    }
-    if (start == floor) break;
-    end = start + patternBytes - 1;
-    windowBytes = kWindowBytes;
-  }
-  return -1;
-}
 
 // The offset of the last closing tag that starts at the end of the declaration or later.
 off_t FindLastEndTag(int fd, off_t size) {
-  return FindLast(fd, size, kDeclarationBytes, xmlLogEndTag, kEndTagBytes);
+  return FindLastCopy(fd, size, kDeclarationBytes, xmlLogEndTag, kEndTagBytes, 1);
 }
 
 // A writer killed inside its write leaves the document cut: its entry's first part over the
@@ -93,7 +53,8 @@ off_t FindCutEntry(int fd, off_t size) {
       std::memcmp(head + kDeclarationBytes, xmlLogBeginTag, kBeginTagBytes) != 0) {
     return -1;
   }
-  const off_t lastEntryEnd = FindLast(fd, size, kRootStartBytes, kEntryEndTag, kEntryEndBytes);
+  const off_t lastEntryEnd =
+      FindLastCopy(fd, size, kRootStartBytes, kEntryEndTag, kEntryEndBytes, 1);
   const off_t at = lastEntryEnd < 0 ? kRootStartBytes : lastEntryEnd + kEntryEndBytes;
   const off_t compared = size - at < kEntryStartBytes ? size - at : kEntryStartBytes;
   char start[kEntryStartBytes];
