@@ -22,8 +22,9 @@
    @endverbatim
  * A record is built whole in memory and handed to the file in one write under the file's
  * exclusive lock, held from before the file is opened until after it is closed, so that
- * concurrent writers in any thread or process never interleave or cut records. The size check
- * and backup take the lock separately, before that.
+ * concurrent writers in any thread or process never interleave or cut records; the size check
+ * and the move of a full log to its backup happen in the same holding. A record that a writer
+ * killed inside its write left cut at the end of a log is replaced by the next one written.
  *
  * Needs what pyxcfl/logfiles.h needs (OSSuptAttach, OSSyncInfoAttach, InstallPathCacheAttach,
  * OSFileLogMaxSizeRBTAttach) and IPSuptAttach for the computer name.

@@ -42,8 +42,10 @@ extern PYXCFL_API const astring xmlLogEndTag[12];
  * it moves to its backup name first and the new document starts with a "Log backup created"
  * entry (type 4, category 1, ID 1, pUserInfo, pSource, logBackupHintURL). A file of 37 bytes or
  * fewer (new, empty or damaged) is started afresh; otherwise the entry goes where the last
- * closing root tag at offset 38 or later stands, and anything after that tag is dropped. The
- * file keeps its permission bits across the move (0664 for a new log). A refused or failed
+ * closing root tag at offset 38 or later stands, and anything after that tag is dropped. A
+ * document without that tag that a writer killed inside its write left (the declaration and
+ * "<EventLog>", whole entries, then at most the beginning of one) takes the entry in place of
+ * the cut one. The file keeps its permission bits across the move (0664 for a new log). A refused or failed
  * append leaves the document well-formed if it was.
  * @param pLogPath the log file's path.
  * @param eventType the event type.
@@ -66,7 +68,7 @@ extern PYXCFL_API const astring xmlLogEndTag[12];
  *         GetIPHostName's failure (SUPT_STATUS_NOT_INITIALIZED (17) without IPSuptAttach);
  *         CreateLogDir's failure; SUPT_STATUS_NO_MEMORY (272); the file lock's failure;
  *         SUPT_STATUS_INVALID_DATA (257), with the file unchanged, for a file of more than 37
- *         bytes without a closing tag at offset 38 or later;
+ *         bytes without a closing tag at offset 38 or later that is not such a cut document;
  *         SUPT_STATUS_WRITE_FAILED (19) when the file takes only part of the entry; the
  *         document is then put back as it was before the append (the closing tag where it
  *         stood). */

@@ -16,9 +16,17 @@
 namespace pyxcfl {
 namespace {
 
+// A record may still be held at detach, or have been inherited held across fork, and a locked
+// mutex must not be destroyed: taken here if it is free, it is given back either way first.
+void GiveBackAndDestroy(void* mutex) {
+  (void)OSMutexLock(mutex, 0);
+  OSMutexUnLock(mutex);
+  OSMutexDestroy(mutex);
+}
+
 void FreeRecord(FileLockRecord* record) {
   if (record->fd >= 0) ::close(record->fd);
-  OSMutexDestroy(record->pLocalMutex);
+  GiveBackAndDestroy(record->pLocalMutex);
   std::free(record->pOrigPath);
   std::free(record);
 }

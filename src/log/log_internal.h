@@ -88,7 +88,7 @@ class OpenLogFile {
  public:
   // What to do when the log is not there.
   enum class Missing { kMake, kLeave };
-  // flags: O_WRONLY | O_APPEND, or O_RDWR. SUPT_STATUS_FAILURE when it cannot be opened, made
+  // flags: O_WRONLY or O_RDWR, with O_APPEND or without. SUPT_STATUS_FAILURE when it cannot be opened, made
   // or examined (a directory, for one), is anything but a regular file that no other name
   // shares (a link, a FIFO or a hard link planted under the name), or is missing and left so.
   s32 Open(const astring* path, int flags, u32 createMode, Missing missing = Missing::kMake);
@@ -126,5 +126,14 @@ inline void CutBack(int fd, off_t size) {
 // O_APPEND, going on after short writes and interruptions. False when the file takes no
 // more (a full disk, for one).
 bool WriteFully(int fd, iovec* pieces, int count, const off_t* offset);
+
+// Reads exactly size bytes at offset; false on a short read or an error.
+bool ReadFully(int fd, char* buffer, off_t size, off_t offset);
+
+// The offset of the last copy of the pattern that starts at floor or later, at a multiple of
+// alignment; -1 when there is none or the file cannot be read. Reads the file backwards from
+// size.
+off_t FindLastCopy(int fd, off_t size, off_t floor, const void* pattern, off_t patternBytes,
+                   off_t alignment);
 
 }  // namespace pyxcfl::log

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #include "common/no_follow.h"
 #include "log/log_internal.h"
@@ -20,6 +21,11 @@ constexpr u32 kKeptModeMask = 01666;
 // What fopen gives a file it makes; the kept bits replace it at once.
 constexpr mode_t kCreateMode = 0666;
 constexpr mode_t kAllModeBits = 07777;
+
+// The first look of a backward search reads only the tail, where the copy normally is; a
+// damaged file is searched further back in larger steps.
+constexpr off_t kFirstWindowBytes = 64;
+constexpr off_t kWindowBytes = 4096;
 
 // Drops the first done bytes of the pieces; returns the index of the first piece left.
 int Advance(iovec* pieces, int count, std::size_t done) {
@@ -120,6 +126,41 @@ bool WriteFully(int fd, iovec* pieces, int count, const off_t* offset) {
     first += Advance(pieces + first, count - first, static_cast<std::size_t>(written));
   }
   return true;
+}
+
+bool ReadFully(int fd, char* buffer, off_t size, off_t offset) {
+  while (size > 0) {
+    ssize_t got = ::pread(fd, buffer, static_cast<std::size_t>(size), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buffer += got;
+    size -= got;
+    offset += got;
+  }
+  return true;
+}
+
+// The windows overlap by one byte less than the pattern, so a copy across two of them is seen
+// whole in one.
+off_t FindLastCopy(int fd, off_t size, off_t floor, const void* pattern, off_t patternBytes,
+                   off_t alignment) {
+  char buffer[kWindowBytes];
+  off_t windowBytes = kFirstWindowBytes;
+  for (off_t end = size; end - floor >= patternBytes;) {
+    const off_t start = end - windowBytes > floor ? end - windowBytes : floor;
+    const off_t length = end - start;
+    if (!ReadFully(fd, buffer, length, start)) return -1;
+    for (off_t at = length - patternBytes; at >= 0; --at) {
+      if ((start + at) % alignment == 0 &&
+          std::memcmp(buffer + at, pattern, static_cast<std::size_t>(patternBytes)) == 0) {
+        return start + at;
+      }
+    }
+    if (start == floor) break;
+    end = start + patternBytes - 1;
+    windowBytes = kWindowBytes;
+  }
+  return -1;
 }
 
 }  // namespace pyxcfl::log

@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "log/log_internal.h"
@@ -24,6 +25,10 @@ constexpr off_t kHeaderlessMaxBytes = 255;
 // Every unit of a record besides the two texts and the dump: labels, number, category, type,
 // time, host name and line ends, with room to spare.
 constexpr u32 kRecordFixedUnits = 512;
+// Every record ends with an empty line, as the header does: two line ends meet there.
+constexpr ustring kRecordEnd[] = {'\r', '\n', '\r', '\n'};
+constexpr off_t kRecordEndBytes = sizeof kRecordEnd;
+constexpr off_t kHeaderBytes = sizeof uniTXTFileHdr;
 constexpr u32 kDumpLineUnits = 81;
 
 // An event checked and converted for the text log.
@@ -94,19 +99,45 @@ s32 BuildRecord(const TextEvent& event, u32 eventID, UnitText typeLabel, RecordS
   return PutRecord(*record, fields);
 }
 
-// Writes the record at the end of the file, after the header when the file has none yet. A
-// record the file takes only part of is taken off again.
+// A writer killed inside its write leaves its record cut at the end of the file, and the next
+// record would follow the cut one. Where the next record goes: after the last whole record
+// (or the header), in a log that starts with the header as this library starts it; the end
+// of the file when it ends with a whole record, cannot be read, or is not such a log and is
+// left as it is. A whole last record is seen from the file's last bytes alone.
+off_t EndOfWholeRecords(int fd, off_t size) {
+  ustring tail[kRecordEndBytes / sizeof(ustring)];
+  if (!ReadFully(fd, reinterpret_cast<char*>(tail), kRecordEndBytes, size - kRecordEndBytes) ||
+      std::memcmp(tail, kRecordEnd, kRecordEndBytes) == 0) {
+    return size;
+  }
+  ustring header[sizeof uniTXTFileHdr / sizeof(ustring)];
+  if (size < kHeaderBytes || !ReadFully(fd, reinterpret_cast<char*>(header), kHeaderBytes, 0) ||
+      std::memcmp(header, uniTXTFileHdr, kHeaderBytes) != 0) {
+    return size;
+  }
+  const off_t lastEnd = FindLastCopy(fd, size, kHeaderBytes - kRecordEndBytes, kRecordEnd,
+                                     kRecordEndBytes, sizeof(ustring));
+  return lastEnd < 0 ? size : lastEnd + kRecordEndBytes;
+}
+
+// Writes the record at the end of the file, after the header when the file has none yet, and
+// in place of a record a killed writer cut. A record the file takes only part of is taken off
+// again.
 s32 WriteInto(OpenLogFile& log, const RecordSink& record) {
   iovec pieces[2];
   int count = 0;
-  if (log.size() <= kHeaderlessMaxBytes) {
+  off_t end = log.size();
+  if (end <= kHeaderlessMaxBytes) {
     pieces[count++] = {const_cast<ustring*>(uniTXTFileHdr), sizeof uniTXTFileHdr};
+  } else {
+    end = EndOfWholeRecords(log.fd(), end);
+    if (end < log.size() && ::ftruncate(log.fd(), end) != 0) return SUPT_STATUS_WRITE_FAILED;
   }
   pieces[count++] = {const_cast<ustring*>(record.units()), record.length() * sizeof(ustring)};
-  off_t end = log.size();
+  const off_t start = end;
   for (int i = 0; i < count; ++i) end += static_cast<off_t>(pieces[i].iov_len);
   if (!WriteFully(log.fd(), pieces, count, nullptr)) {
-    CutBack(log.fd(), log.size());
+    CutBack(log.fd(), start);
     return SUPT_STATUS_WRITE_FAILED;
   }
   log.Grew(end);
@@ -145,12 +176,17 @@ s32 WriteRecord(const astring* path, const RecordSink& record, s32 built, u32 cr
   if (status != SUPT_STATUS_SUCCESS) return status;
   OpenLogFile log;
   // Without a record there is nothing to make a missing log for.
-  status = log.Open(path, O_WRONLY | O_APPEND, createMode,
-                    built == SUPT_STATUS_SUCCESS ? OpenLogFile::Missing::kMake
-                                                 : OpenLogFile::Missing::kLeave);
+  const OpenLogFile::Missing missing =
+      built == SUPT_STATUS_SUCCESS ? OpenLogFile::Missing::kMake : OpenLogFile::Missing::kLeave;
+  // Reading lets the writer find a cut record; a log it may only write is still written.
+  int flags = O_RDWR | O_APPEND;
+  status = log.Open(path, flags, createMode, missing);
+  if (status != SUPT_STATUS_SUCCESS) {
+    flags = O_WRONLY | O_APPEND;
+    status = log.Open(path, flags, createMode, missing);
+  }
   if (status != SUPT_STATUS_SUCCESS) return built == SUPT_STATUS_SUCCESS ? status : built;
-  if (backup != nullptr &&
-      log.StartAfreshWhenFull(path, O_WRONLY | O_APPEND, backup->limit, &status)) {
+  if (backup != nullptr && log.StartAfreshWhenFull(path, flags, backup->limit, &status)) {
     if (status != SUPT_STATUS_SUCCESS) return status;
     WriteNotice(log, path, backup->source);
   }

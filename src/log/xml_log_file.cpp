@@ -1,6 +1,5 @@
 // The XML log's document on disk: where an entry goes, and its write over the closing tag
 // under the file's lock.
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -27,46 +26,44 @@ namespace {
 
 constexpr off_t kDeclarationBytes = sizeof xmlLogFileHdr - 1;
 constexpr off_t kEndTagBytes = sizeof xmlLogEndTag - 1;
+constexpr off_t kBeginTagBytes = sizeof xmlLogBeginTag - 1;
+constexpr off_t kRootStartBytes = kDeclarationBytes + kBeginTagBytes;
+constexpr char kEntryStartTag[] = "<LogEntry>";
+constexpr char kEntryEndTag[] = "</LogEntry>";
+constexpr off_t kEntryStartBytes = sizeof kEntryStartTag - 1;
+constexpr off_t kEntryEndBytes = sizeof kEntryEndTag - 1;
 // A file this small cannot hold a document with a closing tag; it is new or damaged and is
 // started afresh.
 constexpr off_t kFreshMaxBytes = 37;
-// The tag normally ends the file, so the first look reads only the tail; a damaged document is
-// searched further back in larger steps.
-constexpr off_t kFirstWindowBytes = 64;
-constexpr off_t kWindowBytes = 4096;
 
-// Reads exactly size bytes at offset.
-bool ReadFully(int fd, char* buffer, off_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t got = ::pread(fd, buffer, static_cast<std::size_t>(size), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    buffer += got;
-    size -= got;
-    offset += got;
-  }
-  return true;
+// The offset of the last closing tag that starts at the end of the declaration or later.
+off_t FindLastEndTag(int fd, off_t size) {
+  return FindLastCopy(fd, size, kDeclarationBytes, xmlLogEndTag, kEndTagBytes, 1);
 }
 
-// The offset of the last closing tag that starts at the end of the declaration or later, or -1
-// when there is none (or the file cannot be read). The file is read backwards in windows that
-// overlap by one byte less than the tag, so a tag across two windows is seen whole in one.
-off_t FindLastEndTag(int fd, off_t size) {
-  char buffer[kWindowBytes];
-  off_t windowBytes = kFirstWindowBytes;
-  for (off_t end = size; end - kDeclarationBytes >= kEndTagBytes;) {
-    const off_t start =
-        end - windowBytes > kDeclarationBytes ? end - windowBytes : kDeclarationBytes;
-    const off_t length = end - start;
-    if (!ReadFully(fd, buffer, length, start)) return -1;
-    for (off_t at = length - kEndTagBytes; at >= 0; --at) {
-      if (std::memcmp(buffer + at, xmlLogEndTag, kEndTagBytes) == 0) return start + at;
-    }
-    if (start == kDeclarationBytes) break;
-    end = start + kEndTagBytes - 1;
-    windowBytes = kWindowBytes;
+// A writer killed inside its write leaves the document cut: its entry's first part over the
+// closing tag, and no closing tag anywhere. The next entry then goes where the cut one began,
+// just after the last whole entry (or after the root's start tag when the cut one was the
+// first), provided that the document starts as this library starts it and that all after
+// that point is the beginning of an entry. Any other file without the tag is not a document
+// of this library's making: -1.
+off_t FindCutEntry(int fd, off_t size) {
+  char head[kRootStartBytes];
+  if (size < kRootStartBytes || !ReadFully(fd, head, kRootStartBytes, 0) ||
+      std::memcmp(head, xmlLogFileHdr, kDeclarationBytes) != 0 ||
+      std::memcmp(head + kDeclarationBytes, xmlLogBeginTag, kBeginTagBytes) != 0) {
+    return -1;
   }
-  return -1;
+  const off_t lastEntryEnd =
+      FindLastCopy(fd, size, kRootStartBytes, kEntryEndTag, kEntryEndBytes, 1);
+  const off_t at = lastEntryEnd < 0 ? kRootStartBytes : lastEntryEnd + kEntryEndBytes;
+  const off_t compared = size - at < kEntryStartBytes ? size - at : kEntryStartBytes;
+  char start[kEntryStartBytes];
+  if (!ReadFully(fd, start, compared, at) ||
+      std::memcmp(start, kEntryStartTag, static_cast<std::size_t>(compared)) != 0) {
+    return -1;
+  }
+  return at;
 }
 
 iovec Piece(const void* bytes, std::size_t length) { return {const_cast<void*>(bytes), length}; }
@@ -91,9 +88,10 @@ s32 WriteInto(OpenLogFile& log, const XmlEntry& entry) {
   off_t at = 0;
   if (log.size() <= kFreshMaxBytes) {
     pieces[count++] = Piece(xmlLogFileHdr, kDeclarationBytes);
-    pieces[count++] = Piece(xmlLogBeginTag, sizeof xmlLogBeginTag - 1);
+    pieces[count++] = Piece(xmlLogBeginTag, kBeginTagBytes);
   } else {
     at = FindLastEndTag(log.fd(), log.size());
+    if (at < 0) at = FindCutEntry(log.fd(), log.size());
     if (at < 0) return SUPT_STATUS_INVALID_DATA;
   }
   pieces[count++] = Piece(entry.bytes(), entry.length());

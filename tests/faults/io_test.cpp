@@ -347,7 +347,9 @@ TEST(IoFailure, EventLogs) {
          };
          ASSERT_EQ(append(), SUPT_STATUS_SUCCESS);
          std::string before = Content(host.textLog());
-         before += std::string(gSMLogMaxSizeMin - before.size(), 'x');
+         // Filler that ends as a whole record does, so that no writer takes it for a cut one.
+         const std::string recordEnd("\r\0\n\0\r\0\n\0", 8);
+         before += std::string(gSMLogMaxSizeMin - before.size() - recordEnd.size(), 'x') + recordEnd;
          WriteFile(host.textLog(), before);
          s32 status = run.Armed(append);
          const bool movedAside = Content(host.logDir() + "/log/pksys32.lo_") == before;

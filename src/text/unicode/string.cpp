@@ -344,8 +344,9 @@ inline unsigned LowestSetBit(unsigned mask) { return static_cast<unsigned>(__bui
 
 // Length of a ustring, sixteen bytes at a time. The loads are aligned, so none crosses into a
 // page the string does not reach; the last may read past the terminator within its sixteen
-// bytes, which is why the address checker is kept out of this one function.
-__attribute__((no_sanitize_address)) std::size_t UnitLengthFast(const u16* s) {
+// bytes, which is why the address and thread checkers are kept out of this one function.
+__attribute__((no_sanitize_address, no_sanitize_thread)) std::size_t UnitLengthFast(
+    const u16* s) {
   if ((reinterpret_cast<uptr>(s) & 1) != 0) return UnitLengthCareful(s);
   const u16* p = s;
   for (; (reinterpret_cast<uptr>(p) & (kBlock - 1)) != 0; ++p) {

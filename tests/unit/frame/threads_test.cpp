@@ -22,6 +22,13 @@
 
 namespace {
 
+// ThreadSanitizer raises every new thread's stack to its thread-local storage plus 128 KiB.
+#if defined(__SANITIZE_THREAD__)
+#define EXPECT_SUITE_STACK_SIZE(size) EXPECT_GE(size, std::size_t{131072})
+#else
+#define EXPECT_SUITE_STACK_SIZE(size) EXPECT_EQ(size, std::size_t{131072})
+#endif
+
 // What a started thread saw of itself; the thread fills it and then signals done.
 struct ThreadView {
   std::atomic<bool> done{false};
@@ -62,7 +69,7 @@ TEST(Threads, JoinableThreadRunsWithItsArgumentStackAndContext) {
   EXPECT_TRUE(view.done) << "OSThreadStop returned before the thread ended";
   EXPECT_EQ(view.id, handleId);
   EXPECT_NE(view.id, OSThreadGetID());
-  EXPECT_EQ(view.stackSize, std::size_t{131072});
+  EXPECT_SUITE_STACK_SIZE(view.stackSize);
   EXPECT_EQ(view.detachState, PTHREAD_CREATE_JOINABLE);
   EXPECT_EQ(view.context, 0u);
 }
@@ -72,7 +79,7 @@ TEST(Threads, ReleasedThreadRunsDetached) {
   ASSERT_EQ(OSThreadStartAndRelease(LookAtSelf, reinterpret_cast<OSThreadArg>(&view)),
             SUPT_STATUS_SUCCESS);
   ASSERT_TRUE(view.finished.Await()) << "the detached thread did not run";
-  EXPECT_EQ(view.stackSize, std::size_t{131072});
+  EXPECT_SUITE_STACK_SIZE(view.stackSize);
   EXPECT_EQ(view.detachState, PTHREAD_CREATE_DETACHED);
   EXPECT_NE(view.id, OSThreadGetID());
 }

@@ -380,13 +380,17 @@ TEST(Mutex, WaitWithoutLimitBlocksUntilTheOtherHandleUnlocks) {
   void* first = OSMutexCreate("blocking", kDefaultRights);
   void* second = OSMutexOpen("blocking");
   ASSERT_TRUE(first != nullptr && second != nullptr);
-  ASSERT_EQ(OSMutexLock(first, 0), SUPT_STATUS_SUCCESS);
+  // Only the holder may unlock: the other thread both takes and gives back the first handle.
   std::atomic<bool> unlocked{false};
+  pyxcfl_test::Pipe locked;
   std::thread unlocker([&] {
+    if (OSMutexLock(first, 0) != SUPT_STATUS_SUCCESS) return;
+    locked.Signal();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     unlocked = true;
     OSMutexUnLock(first);
   });
+  ASSERT_TRUE(locked.Await()) << "the other thread could not take the first handle";
   EXPECT_EQ(OSMutexLock(second, OS_WAIT_FOREVER), SUPT_STATUS_SUCCESS);
   EXPECT_TRUE(unlocked);
   unlocker.join();

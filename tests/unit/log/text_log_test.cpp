@@ -243,6 +243,36 @@ TEST_F(TextLog, PartlyWrittenRecordIsTakenOffAgain) {
   EXPECT_EQ(Content(textLog_), "");
 }
 
+// A writer killed inside its write leaves the start of its record at the end of the log: the
+// next record takes its place, so that every record stays whole. A file that does not start
+// with the header is not a log of this library's making and keeps all it holds.
+TEST_F(TextLog, RecordCutByAKilledWriterIsReplacedByTheNext) {
+  ASSERT_EQ(Append(4, 1, 1, "s", "d"), SUPT_STATUS_SUCCESS);
+  const std::string whole = Content(textLog_);
+  const std::string second =
+      TextRecordBytes(Record("2", u"s", "Data Broker", "Information", u"d"));
+  const std::string cuts[] = {
+      pyxcfl_test::Utf16("EventID: 9\r\nSource: s\r\nCate"),
+      // cut at a line end, not at a record's end
+      pyxcfl_test::Utf16("EventID: 9\r\nSource: s\r\n"),
+      pyxcfl_test::Utf16("E"),
+  };
+  for (const std::string& cut : cuts) {
+    WriteFile(textLog_, whole + cut);
+    ASSERT_EQ(Append(4, 1, 2, "s", "d"), SUPT_STATUS_SUCCESS);
+    EXPECT_EQ(Masked(), MaskTextTimes(whole, start_, std::time(nullptr)) + second);
+  }
+  // Only the header before the cut record.
+  WriteFile(textLog_, TextLogHeader() + cuts[0]);
+  ASSERT_EQ(Append(4, 1, 2, "s", "d"), SUPT_STATUS_SUCCESS);
+  EXPECT_EQ(Masked(), TextLogHeader() + second);
+
+  const std::string foreign = std::string(300, 'f');
+  WriteFile(textLog_, foreign);
+  ASSERT_EQ(Append(4, 1, 2, "s", "d"), SUPT_STATUS_SUCCESS);
+  EXPECT_EQ(Masked(), foreign + second);
+}
+
 TEST_F(TextLog, DirectoryInPlaceOfTheLogIsRefused) {
   ASSERT_EQ(mkdir(textLog_.c_str(), 0755), 0);
   EXPECT_EQ(Append(1, 1, 1, "s", "d"), SUPT_STATUS_FAILURE);

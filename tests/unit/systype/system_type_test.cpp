@@ -239,16 +239,17 @@ TEST_F(SysTypeTest, ThreadsClassifyWithLibrariesOfTheirOwn) {
   EXPECT_EQ(count("load"), count("unload"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
+// Both sanitizers reserve their shadow memory in the address space a bound would cut.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool kUnderSanitizer = false;
 #endif
 
 // The stand-in uses up the heap while it answers the table request, in a child whose address
 // space is bounded, so that the structure's buffer cannot be had.
 TEST_F(SysTypeTest, NoMemoryForTheStructure) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves the address space";
+  if (kUnderSanitizer) GTEST_SKIP() << "the sanitizer reserves the address space";
   standIn_.Answer(With(Host(254, kBuildSysIdLists.a[0], true, true),
                        {{"table.maxtotal", "60000"}, {"exhaust", "1"}}));
   pyxcfl_test::Child child([] {
