@@ -223,6 +223,19 @@ inline bool AsciiBytes8(const u8* p, __m128i* bytes) {
 #endif
 }
 
+// Whether the 4 units at p are all ASCII; *units gets them (in the low half).
+inline bool AsciiUnits4(const u16* p, __m128i* units) {
+  *units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+#if defined(__x86_64__)
+  u64 w;
+  std::memcpy(&w, p, sizeof w);
+  return (w & 0xFF80FF80FF80FF80ull) == 0;
+#else
+  const __m128i nonAscii = _mm_and_si128(*units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128())) == 0xFFFF;
+#endif
+}
+
 inline unsigned LowestSetBit(unsigned mask) { return static_cast<unsigned>(__builtin_ctz(mask)); }
 
 // Where a round starting at p may stop: a step reads at most `reach` units of source from where
@@ -644,29 +657,79 @@ Walked<Out> Utf8ToUtf16Fast(const u8* p, const u8* end, Out out) {
 
 // ---- UTF-16 blocks ----
 
-// The UTF-8 form of a code of 1 to 4 bytes (len), first byte lowest, ready to be stored at once.
-inline u32 Utf8Word(u32 code, u32 len) {
-  static constexpr u32 kMarks[5] = {0, 0, 0x80C0, 0x8080E0, 0x808080F0};
-  const u32 spread = code >> 18 | (code >> 12 & 0x3F) << 8 | (code >> 6 & 0x3F) << 16 |
-                     (code & 0x3F) << 24;
-  const u32 word = spread >> ((32 - 8 * len) & 31) | kMarks[len];
-  return len <= 1 ? code : word;
+inline __m128i Dwords(int v) { return _mm_set1_epi32(v); }
+
+// Lanes of `mask` from a, the others from b.
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// The UTF-8 forms of four units widened to 32-bit lanes, first byte lowest, each ready to be
+// stored at once; `next` holds the unit after each. *lengths gets their byte counts: 0 for a
+// low surrogate, whose pair is converted at the high one before it.
+inline __m128i Utf8Words(__m128i units, __m128i next, __m128i* lengths) {
+  const __m128i kind = _mm_and_si128(units, Dwords(0xFC00));
+  const __m128i isHigh = _mm_cmpeq_epi32(kind, Dwords(0xD800));
+  const __m128i isLow = _mm_cmpeq_epi32(kind, Dwords(0xDC00));
+  const __m128i paired = _mm_add_epi32(
+      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(units, Dwords(0x3FF)), 10),
+                   _mm_and_si128(next, Dwords(0x3FF))),
+      Dwords(0x10000));
+  const __m128i code = Select(isHigh, paired, units);
+  const __m128i twoOrMore = _mm_cmpgt_epi32(code, Dwords(0x7F));
+  const __m128i threeOrMore = _mm_cmpgt_epi32(code, Dwords(0x7FF));
+  const __m128i four = _mm_cmpgt_epi32(code, Dwords(0xFFFF));
+  const __m128i last = _mm_or_si128(_mm_and_si128(code, Dwords(0x3F)), Dwords(0x80));
+  const __m128i third = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(code, 6), Dwords(0x3F)),
+                                     Dwords(0x80));
+  const __m128i second = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(code, 12), Dwords(0x3F)),
+                                      Dwords(0x80));
+  const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(code, 6), Dwords(0xC0)),
+                                   _mm_slli_epi32(last, 8));
+  const __m128i three = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_srli_epi32(code, 12), Dwords(0xE0)), _mm_slli_epi32(third, 8)),
+      _mm_slli_epi32(last, 16));
+  const __m128i fourBytes = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_srli_epi32(code, 18), Dwords(0xF0)),
+                   _mm_slli_epi32(second, 8)),
+      _mm_or_si128(_mm_slli_epi32(third, 16), _mm_slli_epi32(last, 24)));
+  // 1 - (-1 per threshold passed)
+  const __m128i length =
+      _mm_sub_epi32(_mm_sub_epi32(_mm_sub_epi32(Dwords(1), twoOrMore), threeOrMore), four);
+  *lengths = _mm_andnot_si128(isLow, length);
+  return Select(four, fourBytes, Select(threeOrMore, three, Select(twoOrMore, two, code)));
 }
 
 // Converts the eight units of a block whose surrogates all pair up; a high surrogate in the last
-// place takes the unit after the block. A low surrogate adds nothing: its pair is converted at
-// the high one.
+// place takes the unit after the block. Each unit stores its form and moves the output by its
+// length, so the text decides no branch.
 template <class Out>
-inline void Utf16BlockToUtf8(const u16* p, Out& out) {
+inline void PutUtf16Block(const u16* p, __m128i units, Out& out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i next = Load128(p + 1);
+  __m128i lengthsLo;
+  __m128i lengthsHi;
+  const __m128i wordsLo =
+      Utf8Words(_mm_unpacklo_epi16(units, zero), _mm_unpacklo_epi16(next, zero), &lengthsLo);
+  const __m128i wordsHi =
+      Utf8Words(_mm_unpackhi_epi16(units, zero), _mm_unpackhi_epi16(next, zero), &lengthsHi);
+  const __m128i lengths = _mm_packs_epi32(lengthsLo, lengthsHi);
+  if constexpr (Out::kWrites) {
+    alignas(16) u32 words[8];
+    alignas(16) u16 steps[8];
+    Store128(words, wordsLo);
+    Store128(words + 4, wordsHi);
+    Store128(steps, lengths);
+    u8* dest = out.Cursor();
 #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    const u32 unit = p[i];
-    const u32 kind = unit & 0xFC00;
-    const u32 paired = 0x10000 + ((unit & 0x3FF) << 10) + (p[i + 1] & 0x3FF);
-    const u32 code = kind == 0xD800 ? paired : unit;
-    const u32 len = kind == 0xDC00 ? 0 : 1 + (code >= 0x80) + (code >= 0x800) + (code >= 0x10000);
-    if constexpr (Out::kWrites) Store32(out.Cursor(), Utf8Word(code, len));
-    out.Skip(len);
+    for (int i = 0; i < 8; ++i) {
+      Store32(dest, words[i]);
+      dest += steps[i];
+    }
+    out.Skip(static_cast<std::size_t>(dest - out.Cursor()));
+  } else {
+    const __m128i sums = _mm_sad_epu8(_mm_packus_epi16(lengths, zero), zero);
+    out.Skip(static_cast<std::size_t>(_mm_cvtsi128_si32(sums)));
   }
 }
 
@@ -703,63 +766,156 @@ inline void PutThreeByteUnits(__m128i units, Out& out) {
   out.Skip(24);
 }
 
+// One step of the block walk: a block of eight units (ASCII, 2-byte or 3-byte only, or with
+// its surrogates paired up), or one character where the surrogates do not pair up within the
+// block. False at a lone surrogate.
+template <class Out>
+[[gnu::always_inline]] inline bool Utf16BlockStep(const u16*& p, Out& out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i units = Load128(p);
+  const __m128i top5 = _mm_and_si128(units, Units(0xF800));
+  const unsigned ascii = UnitsMatching(units, 0xFF80, 0);
+  if (ascii == 0xFFFF) {
+    if constexpr (Out::kWrites) StoreLow64(out.Cursor(), _mm_packus_epi16(units, units));
+    out.Skip(8);
+    p += 8;
+    return true;
+  }
+  const unsigned belowThreeBytes = ByteMask(_mm_cmpeq_epi16(top5, zero));
+  if (belowThreeBytes == 0xFFFF && ascii == 0) {
+    if constexpr (Out::kWrites) Store128(out.Cursor(), TwoByteBlockBytes(units));
+    out.Skip(16);
+    p += 8;
+    return true;
+  }
+  const unsigned surrogates = ByteMask(_mm_cmpeq_epi16(top5, Units(0xD800)));
+  if ((belowThreeBytes | surrogates) == 0) {
+    PutThreeByteUnits(units, out);
+    p += 8;
+    return true;
+  }
+  // Every low surrogate follows a high one, and one in the last place is followed by a low.
+  const unsigned high = UnitsMatching(units, 0xFC00, 0xD800);
+  const unsigned low = surrogates & ~high;
+  const unsigned highLast = high >> 15;
+  if (low == ((high << 2) & 0xFFFF) && (highLast == 0 || IsLowSurrogate(p[8]))) {
+    PutUtf16Block(p, units, out);
+    p += 8 + highLast;
+    return true;
+  }
+  u32 code = p[0];
+  u32 consumed = 1;
+  if (IsSurrogate(code)) {
+    if (!IsHighSurrogate(code) || !CombineSurrogates(code, p[1], &code)) return false;
+    consumed = 2;
+  }
+  out.PutChar(code, Utf8Length(code));
+  p += consumed;
+  return true;
+}
+
+// Changes of UTF-8 length from one unit to the next in the 64 units at p (both units of a
+// surrogate pair count as 4-byte ones); *anyAscii tells whether an ASCII unit was among them.
+// Changes in a sample of 64 units (56 neighbours compared) above which the block walk pays.
+constexpr unsigned kScatteredUnitChanges = 28;
+
+inline unsigned Utf16ScriptChanges(const u16* p, bool* anyAscii) {
+  unsigned changes = 0;
+  unsigned asciiSeen = 0;
+  for (std::size_t i = 0; i < kSampleBlocks; ++i) {
+    const __m128i units = Load128(p + i * 8);
+    const __m128i top5 = _mm_and_si128(units, Units(0xF800));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, Units(0xFF80)), _mm_setzero_si128());
+    const __m128i belowThree = _mm_cmpeq_epi16(top5, _mm_setzero_si128());
+    const __m128i surrogate = _mm_cmpeq_epi16(top5, Units(0xD800));
+    // -2 ASCII, -1 two bytes, 0 three, 1 a surrogate.
+    const __m128i length = _mm_sub_epi16(_mm_add_epi16(ascii, belowThree), surrogate);
+    const __m128i before = _mm_slli_si128(length, 2);
+    const unsigned same = ByteMask(_mm_cmpeq_epi16(length, before)) | 3;
+    changes += Popcount16(~same & 0xFFFF) / 2;
+    asciiSeen |= ByteMask(ascii);
+  }
+  *anyAscii = asciiSeen != 0;
+  return changes;
+}
+
+// The block walk pays where the script keeps changing, and in text without ASCII, where whole
+// blocks of 3-byte (or 2-byte) characters convert at once.
+inline bool Utf16WantsBlocks(const u16* p) {
+  bool anyAscii = false;
+  const unsigned changes = Utf16ScriptChanges(p, &anyAscii);
+  return changes >= kScatteredUnitChanges || !anyAscii;
+}
+
+
+template <class Out>
+[[gnu::noinline]] Stretch<u16, Out> Utf16BlockWalk(const u16* p, const u16* chunkStop, Out out) {
+  while (p < chunkStop) {
+    if (!Utf16BlockStep(p, out)) return {false, p, out};
+  }
+  return {true, p, out};
+}
+
 template <class Out>
 Walked<Out> Utf16ToUtf8Fast(const u16* p, const u16* end, Out out) {
   constexpr std::size_t kRunUnits = kRun / 2;
+  const __m128i nonAsciiBits = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i zero = _mm_setzero_si128();
   // No step writes more than 3 bytes per unit it consumes.
   while (const u16* stop = RoundStop(p, end, out.Room(), kReach, 3)) {
     while (p < stop) {
-      const __m128i units = Load128(p);
-      const __m128i top5 = _mm_and_si128(units, Units(0xF800));
-      const unsigned ascii = UnitsMatching(units, 0xFF80, 0);
-      if (ascii == 0xFFFF) {
-        if constexpr (Out::kWrites) StoreLow64(out.Cursor(), _mm_packus_epi16(units, units));
-        out.Skip(8);
-        p += 8;
-        while (p < stop) {
-          const __m128i a = Load128(p);
-          const __m128i b = Load128(p + 8);
-          const __m128i any = _mm_and_si128(_mm_or_si128(a, b), Units(0xFF80));
-          if (ByteMask(_mm_cmpeq_epi16(any, zero)) != 0xFFFF) break;
-          if constexpr (Out::kWrites) Store128(out.Cursor(), _mm_packus_epi16(a, b));
-          out.Skip(kRunUnits);
-          p += kRunUnits;
+      const u16* chunkStop = ChunkStop(p, stop);
+      if (static_cast<std::size_t>(stop - p) >= kSampleBlocks * 8 &&
+          Utf16WantsBlocks(p)) {
+        const auto walked = Utf16BlockWalk(p, chunkStop, out);
+        out = walked.out;
+        p = walked.p;
+        if (!walked.ok) return {SUPT_STATUS_INVALID_DATA, out};
+        continue;
+      }
+      // The character walk: an ASCII unit, the next four when they are all ASCII (and then a
+      // run that goes on, 16 units at a time), or one other character.
+      while (p < chunkStop) {
+        const u32 unit = p[0];
+        if (unit < 0x80) {
+          __m128i units;
+          if (!AsciiUnits4(p, &units)) {
+            out.PutByte(unit);
+            ++p;
+            continue;
+          }
+          if constexpr (Out::kWrites) {
+            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(units, units));
+            std::memcpy(out.Cursor(), &bytes, 4);
+          }
+          out.Skip(4);
+          p += 4;
+          while (p < stop) {
+            const __m128i a = Load128(p);
+            const __m128i b = Load128(p + 8);
+            const __m128i any = _mm_and_si128(_mm_or_si128(a, b), nonAsciiBits);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF) break;
+            if constexpr (Out::kWrites) Store128(out.Cursor(), _mm_packus_epi16(a, b));
+            out.Skip(kRunUnits);
+            p += kRunUnits;
+          }
+          continue;
         }
-        continue;
-      }
-      const unsigned belowThreeBytes = ByteMask(_mm_cmpeq_epi16(top5, zero));
-      if (belowThreeBytes == 0xFFFF && ascii == 0) {
-        if constexpr (Out::kWrites) Store128(out.Cursor(), TwoByteBlockBytes(units));
-        out.Skip(16);
-        p += 8;
-        continue;
-      }
-      const unsigned surrogates = ByteMask(_mm_cmpeq_epi16(top5, Units(0xD800)));
-      if ((belowThreeBytes | surrogates) == 0) {
-        PutThreeByteUnits(units, out);
-        p += 8;
-        continue;
-      }
-      // Every low surrogate follows a high one, and one in the last place is followed by a low.
-      const unsigned high = UnitsMatching(units, 0xFC00, 0xD800);
-      const unsigned low = surrogates & ~high;
-      const unsigned highLast = high >> 15;
-      if (low == ((high << 2) & 0xFFFF) && (highLast == 0 || IsLowSurrogate(p[8]))) {
-        Utf16BlockToUtf8(p, out);
-        p += 8 + highLast;
-        continue;
-      }
-      u32 code = p[0];
-      u32 consumed = 1;
-      if (IsSurrogate(code)) {
-        if (!IsHighSurrogate(code) || !CombineSurrogates(code, p[1], &code)) {
-          return {SUPT_STATUS_INVALID_DATA, out};
+        if (unit < 0x800) {
+          out.PutChar(unit, 2);
+          ++p;
+        } else if (!IsSurrogate(unit)) {
+          out.PutChar(unit, 3);
+          ++p;
+        } else {
+          u32 code = 0;
+          if (!IsHighSurrogate(unit) || !CombineSurrogates(unit, p[1], &code)) {
+            return {SUPT_STATUS_INVALID_DATA, out};
+          }
+          out.PutChar(code, 4);
+          p += 2;
         }
-        consumed = 2;
       }
-      out.PutChar(code, Utf8Length(code));
-      p += consumed;
     }
   }
   return Utf16ToUtf8Careful(p, end, out);
