@@ -3,8 +3,10 @@
 // Every character goes through the shared codec's rules; what differs is how fast. The careful
 // walk handles one character at a time with every check. Logs, INI files and XML are mostly
 // ASCII, so the fast walk moves runs of ASCII 8 and then 32 bytes at a time with SSE2 and
-// decodes the common multi-byte forms inline, handing over to the careful walk near the end of
-// the text or of the room. On i386 the fast walk runs only where the processor has SSE2.
+// decodes the common multi-byte forms inline; where the script keeps changing it turns to
+// blocks converted with SSE2 and no branch on the text. Near the end of the text or of the room
+// it hands over to the careful walk. On i386 the fast walk runs only where the processor has
+// SSE2.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -155,16 +157,16 @@ std::size_t UnitLengthCareful(const u16* s) {
 
 // ---- The fast walks ----
 //
-// The fast walks go a block at a time: sixteen bytes of UTF-8, or eight units. A block of ASCII
-// is widened or narrowed at once, and a run of ASCII that goes on is then moved 32 bytes of
-// source at a time. A block of 2-byte characters only, or of 3-byte ones only, is converted at
-// once too. Any other block is classified by its lead bytes (or surrogates) with a few vector
-// compares, and its characters are then converted one after the other with no branch that
-// depends on the text: where the script changes from one character to the next, such a branch
-// would be mispredicted about every other time, and that, not the arithmetic, is what a
-// character costs. What a block cannot vouch for (the lenient forms: continuation bytes of any
-// value, 5- and 6-byte forms, lone surrogates) goes one character at a time through the same
-// rules as the careful walk.
+// A fast walk is made of two: a character walk and a block walk, chosen for each chunk of text
+// (see Utf8ToUtf16Fast). The character walk takes one character at a time, and moves runs of
+// ASCII at once. The block walk goes a block at a time: sixteen bytes of UTF-8, or eight units.
+// A block of ASCII, of 2-byte characters only or of 3-byte ones only is converted at once. Any
+// other block is classified by its lead bytes (or surrogates) with a few vector compares, and
+// its characters are then converted with no branch that depends on the text: where the script
+// changes from one character to the next, such a branch would be mispredicted about every
+// other time, and that, not the arithmetic, is what a character costs. What a block cannot
+// vouch for (the lenient forms: continuation bytes of any value, 5- and 6-byte forms, lone
+// surrogates) goes one character at a time through the same rules as the careful walk.
 //
 // The walks go in rounds. A round ends at a stop point chosen so that, before it, every step
 // finds all the source and room it can use: then one comparison per step is the only bounds
@@ -181,12 +183,6 @@ inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const
 inline void Store128(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
 inline void StoreLow64(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(p), v); }
-
-inline u32 Load32(const void* p) {
-  u32 w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
 
 inline void Store32(void* p, u32 w) { std::memcpy(p, &w, sizeof w); }
 
