@@ -1,9 +1,13 @@
-// UTF-8 <-> ustring conversion of 1 MiB of ASCII and of mixed text (Latin accents, CJK,
-// emoji), against glibc's iconv doing the same conversion (UTF-8 <-> UTF-16LE).
+// UTF-8 <-> ustring conversion of 1 MiB of ASCII, of mixed text in runs of one script (Latin
+// accents, CJK, emoji) and of text whose script changes from one character to the next, against
+// glibc's iconv doing the same conversion (UTF-8 <-> UTF-16LE: the library turns characters
+// beyond U+FFFF into surrogate pairs, as UTF-16 does).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,40 @@ const std::string& MixedUtf8() {
       "\xEC\x84\x9C\xEB\xB2\x84\xEA\xB0\x80 \xEB\x8B\xA4\xEC\x8B\x9C \xEC\x8B\x9C"
       "\xEC\x9E\x91\xEB\x90\x98\xEC\x97\x88\xEC\x8A\xB5\xEB\x8B\x88\xEB\x8B\xA4. ",
       "Alerte \xF0\x9F\x94\xA5 : ventilateur 3 arr\xC3\xAA" "t\xC3\xA9 \xF0\x9F\x9A\xA8\n"});
+  return text;
+}
+
+// Each character drawn on its own, so that no run of one script lasts: 45 % ASCII (letters and
+// now and then a space, so that it still reads as words), 25 % U+00C0..U+017F (2 bytes),
+// 20 % U+4E00..U+9FFF (3 bytes), 10 % U+1F300..U+1F64F (4 bytes, a surrogate pair as ustring).
+// The generator's raw output is used so that both architectures draw the same text.
+const std::string& InterleavedUtf8() {
+  static const std::string text = [] {
+    std::mt19937 rng(15);
+    const auto below = [&rng](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+    std::string out;
+    for (;;) {
+      const std::uint32_t draw = below(100);
+      std::uint32_t code;
+      if (draw < 45) {
+        const std::uint32_t letter = below(53);
+        code = letter == 52 ? ' ' : letter < 26 ? 'a' + letter : 'A' + (letter - 26);
+      } else if (draw < 70) {
+        code = 0xC0 + below(0x180 - 0xC0);
+      } else if (draw < 90) {
+        code = 0x4E00 + below(0xA000 - 0x4E00);
+      } else {
+        code = 0x1F300 + below(0x1F650 - 0x1F300);
+      }
+      char bytes[6];
+      u32 len = sizeof bytes;
+      UCS4CharToUTF8Chars(bytes, &len, code);
+      if (out.size() + len > kTextBytes) break;
+      out.append(bytes, len);
+    }
+    out.resize(kTextBytes, ' ');
+    return out;
+  }();
   return text;
 }
 
@@ -157,6 +195,15 @@ void BM_Ucs2ToUtf8Ascii_Iconv(benchmark::State& s) { Ucs2ToUtf8Iconv(s, AsciiUtf
 void BM_Ucs2ToUtf8Mixed_Library(benchmark::State& s) { Ucs2ToUtf8Library(s, MixedUtf8()); }
 void BM_Ucs2ToUtf8Mixed_Iconv(benchmark::State& s) { Ucs2ToUtf8Iconv(s, MixedUtf8()); }
 
+void BM_Utf8ToUcs2Interleaved_Library(benchmark::State& s) {
+  Utf8ToUcs2Library(s, InterleavedUtf8());
+}
+void BM_Utf8ToUcs2Interleaved_Iconv(benchmark::State& s) { Utf8ToUcs2Iconv(s, InterleavedUtf8()); }
+void BM_Ucs2ToUtf8Interleaved_Library(benchmark::State& s) {
+  Ucs2ToUtf8Library(s, InterleavedUtf8());
+}
+void BM_Ucs2ToUtf8Interleaved_Iconv(benchmark::State& s) { Ucs2ToUtf8Iconv(s, InterleavedUtf8()); }
+
 BENCHMARK(BM_Utf8ToUcs2Ascii_Library);
 BENCHMARK(BM_Utf8ToUcs2Ascii_Iconv);
 BENCHMARK(BM_Utf8ToUcs2Mixed_Library);
@@ -165,5 +212,9 @@ BENCHMARK(BM_Ucs2ToUtf8Ascii_Library);
 BENCHMARK(BM_Ucs2ToUtf8Ascii_Iconv);
 BENCHMARK(BM_Ucs2ToUtf8Mixed_Library);
 BENCHMARK(BM_Ucs2ToUtf8Mixed_Iconv);
+BENCHMARK(BM_Utf8ToUcs2Interleaved_Library);
+BENCHMARK(BM_Utf8ToUcs2Interleaved_Iconv);
+BENCHMARK(BM_Ucs2ToUtf8Interleaved_Library);
+BENCHMARK(BM_Ucs2ToUtf8Interleaved_Iconv);
 
 }  // namespace

@@ -63,6 +63,8 @@ SUPT_STATUS WalkUtf8ToUcs2(ustring* dest, u32* pSize, const astring* src) {
 
 // ---- Helpers ----
 
+bool IsSurrogateCode(u32 code) { return code >= 0xD800 && code <= 0xDFFF; }
+
 struct Result {
   SUPT_STATUS status;
   u32 size;
@@ -349,6 +351,223 @@ TEST(BlockPaths, MatchTheWalkOnRandomUnits) {
     for (u32 cap : Capacities(rng, need)) {
       ASSERT_EQ(Convert(UCS2StrToUTF8Str, src.data(), cap, 1), Convert(WalkUcs2ToUtf8, src.data(), cap, 1))
           << "round " << round << " capacity " << cap;
+    }
+  }
+}
+
+// ---- The block walks, which take over where the script keeps changing ----
+
+// Weights of the UTF-8 lengths 1 to 4 with which the characters of a text are drawn, each on
+// its own, so that the script changes from one character to the next as often as they say.
+struct Mix {
+  int weights[4];
+};
+
+const Mix kMixes[] = {{{45, 25, 20, 10}}, {{25, 25, 25, 25}}, {{50, 50, 0, 0}}, {{50, 0, 50, 0}},
+                      {{0, 50, 50, 0}},   {{0, 0, 50, 50}},   {{10, 0, 0, 90}}, {{0, 100, 0, 0}},
+                      {{0, 0, 100, 0}},   {{33, 0, 33, 34}},  {{85, 5, 5, 5}}};
+
+// With `lenient`, 3-byte draws may be surrogate code points, which only the UTF-8 side takes.
+u32 DrawCode(std::mt19937& rng, const Mix& mix, bool lenient) {
+  int pick = static_cast<int>(rng() % 100);
+  int length = 0;
+  while (pick >= mix.weights[length]) pick -= mix.weights[length++];
+  switch (length) {
+    case 0:
+      return rng() % 8 == 0 ? ' ' : 'a' + rng() % 26;
+    case 1:
+      return 0x80 + rng() % (0x800 - 0x80);
+    case 2: {
+      const u32 code = 0x800 + rng() % (0x10000 - 0x800);
+      return lenient || code < 0xD800 || code > 0xDFFF ? code : code - 0x800;
+    }
+    default:
+      return 0x10000 + rng() % 0x100000;
+  }
+}
+
+std::vector<u32> DrawCodes(std::mt19937& rng, const Mix& mix, std::size_t count, bool lenient) {
+  std::vector<u32> codes(count);
+  for (u32& code : codes) code = DrawCode(rng, mix, lenient);
+  return codes;
+}
+
+// Runs of 1 to 20 characters of one length each, the lengths drawn by the mix, after a stretch
+// whose script keeps changing, so that the block walk meets the runs at every offset.
+std::vector<u32> DrawRuns(std::mt19937& rng, const Mix& mix, std::size_t count, bool lenient) {
+  std::vector<u32> codes = DrawCodes(rng, kMixes[0], 100, lenient);
+  while (codes.size() < count) {
+    const u32 first = DrawCode(rng, mix, lenient);
+    Mix same{};
+    same.weights[first < 0x80 ? 0 : first < 0x800 ? 1 : first < 0x10000 ? 2 : 3] = 100;
+    codes.push_back(first);
+    for (u32 n = rng() % 20; n > 0; --n) codes.push_back(DrawCode(rng, same, lenient));
+  }
+  return codes;
+}
+
+Bytes Utf8Of(const std::vector<u32>& codes) {
+  Bytes out;
+  for (u32 code : codes) {
+    char buf[8];
+    u32 len = sizeof buf;
+    UCS4CharToUTF8Chars(buf, &len, code);
+    out.insert(out.end(), buf, buf + len);
+  }
+  return out;
+}
+
+Units UnitsOf(const std::vector<u32>& codes) {
+  Units out;
+  for (u32 code : codes) {
+    ustring buf[2];
+    u32 count = 2;
+    UCS4CharToUTF16Chars(buf, &count, code);
+    out.insert(out.end(), buf, buf + count);
+  }
+  return out;
+}
+
+void ExpectUcs2LikeTheWalk(const Bytes& bytes, std::mt19937& rng, const std::string& what) {
+  const std::string src(bytes.begin(), bytes.end());
+  const Result query = Convert(WalkUtf8ToUcs2, src.c_str(), kQuery, 2);
+  const u32 need = query.status == SUPT_STATUS_SUCCESS ? query.size : 64;
+  for (u32 cap : Capacities(rng, need)) {
+    ASSERT_EQ(Convert(UTF8StrToUCS2Str, src.c_str(), cap, 2),
+              Convert(WalkUtf8ToUcs2, src.c_str(), cap, 2))
+        << what << ", capacity " << cap;
+  }
+}
+
+void ExpectUtf8LikeTheWalk(Units units, std::mt19937& rng, const std::string& what) {
+  units.push_back(0);
+  const Result query = Convert(WalkUcs2ToUtf8, units.data(), kQuery, 1);
+  const u32 need = query.status == SUPT_STATUS_SUCCESS ? query.size : 64;
+  for (u32 cap : Capacities(rng, need)) {
+    ASSERT_EQ(Convert(UCS2StrToUTF8Str, units.data(), cap, 1),
+              Convert(WalkUcs2ToUtf8, units.data(), cap, 1))
+        << what << ", capacity " << cap;
+  }
+}
+
+std::string MixName(const Mix& mix) {
+  return "mix " + std::to_string(mix.weights[0]) + "/" + std::to_string(mix.weights[1]) + "/" +
+         std::to_string(mix.weights[2]) + "/" + std::to_string(mix.weights[3]);
+}
+
+// Every mix, drawn character by character or in runs, at lengths below one sample, across
+// several chunks, and ending anywhere.
+TEST(BlockWalks, MatchTheWalkOnEveryMix) {
+  std::mt19937 rng(1503);
+  for (const Mix& mix : kMixes) {
+    for (std::size_t count : {20u, 90u, 300u, 2500u, 7000u}) {
+      for (int round = 0; round < 6; ++round) {
+        const std::size_t chars = count + rng() % 17;
+        const std::vector<u32> codes =
+            round % 2 == 0 ? DrawCodes(rng, mix, chars, true) : DrawRuns(rng, mix, chars, true);
+        const std::string what = MixName(mix) + ", " + std::to_string(codes.size()) + " chars";
+        ExpectUcs2LikeTheWalk(Utf8Of(codes), rng, what);
+        std::vector<u32> bmpSafe = codes;
+        for (u32& code : bmpSafe) {
+          if (IsSurrogateCode(code)) code = 0x4E00;
+        }
+        ExpectUtf8LikeTheWalk(UnitsOf(bmpSafe), rng, what);
+      }
+    }
+  }
+}
+
+// The forms only the lenient decoder takes, and the malformed ones, put at every place of the
+// first blocks of text whose script keeps changing (where the block walk is at work), and the
+// text cut at every length, so that a sequence ends short at every block boundary.
+TEST(BlockWalks, OddAndMalformedUtf8AtEveryPlace) {
+  const Bytes kInserts[] = {
+      {0x80},                                // stray continuation byte
+      {0xBF, 0x41},                          //
+      {0xC0, 0x80},                          // overlong NUL
+      {0xC1, 0xBF},                          // overlong 2-byte
+      {0xE0, 0x80, 0xAF},                    // overlong 3-byte
+      {0xF0, 0x80, 0x80, 0x80},              // overlong 4-byte: one unit, not a pair
+      {0xF0, 0x8F, 0xBF, 0xBF},              // overlong U+FFFF
+      {0xED, 0xA0, 0x80},                    // surrogate code point
+      {0xED, 0xBF, 0xBF},                    //
+      {0xC3, 0x41},                          // continuation byte of another form
+      {0xE4, 0xFF, 0x01},                    //
+      {0xF0, 0x9F, 0x41, 0xC3},              //
+      {0xF4, 0x90, 0x80, 0x80},              // beyond U+10FFFF
+      {0xF5, 0x80, 0x80, 0x80},              //
+      {0xF7, 0xBF, 0xBF, 0xBF},              //
+      {0xF8, 0x88, 0x80, 0x80, 0x80},        // 5-byte form beyond U+10FFFF
+      {0xF8, 0x80, 0x80, 0x80, 0x81},        // 5-byte overlong of U+0001
+      {0xFC, 0x80, 0x80, 0x80, 0x80, 0xBF},  // 6-byte overlong
+      {0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF},  // 6-byte beyond
+      {0xFE},
+      {0xFF},
+  };
+  std::mt19937 rng(42);
+  const Bytes text = Utf8Of(DrawCodes(rng, kMixes[0], 400, true));
+  for (const Bytes& insert : kInserts) {
+    for (std::size_t at = 0; at < 200; ++at) {
+      Bytes bytes = text;
+      bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), insert.begin(), insert.end());
+      ExpectUcs2LikeTheWalk(bytes, rng, "insert " + std::to_string(insert[0]) + " at " +
+                                            std::to_string(at));
+    }
+  }
+  for (std::size_t length = 0; length <= 400; ++length) {
+    ExpectUcs2LikeTheWalk(Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length)),
+                          rng, "cut at " + std::to_string(length));
+  }
+  for (int round = 0; round < 300; ++round) {
+    Bytes bytes = text;
+    const std::size_t at = rng() % 300;
+    const std::size_t count = 1 + rng() % 40;
+    for (std::size_t i = 0; i < count; ++i) bytes[at + i] = static_cast<u8>(1 + rng() % 255);
+    ExpectUcs2LikeTheWalk(bytes, rng, "random bytes at " + std::to_string(at));
+  }
+}
+
+TEST(BlockWalks, LoneSurrogatesAtEveryPlace) {
+  const Units kInserts[] = {{0xD800},         {0xDBFF, 0x41},         {0xDC00},
+                            {0xDFFF, 0xD800}, {0xD83D, 0xD83D, 0xDE00}, {0x41, 0xDE00}};
+  std::mt19937 rng(7);
+  const Units text = UnitsOf(DrawCodes(rng, kMixes[0], 300, false));
+  for (const Units& insert : kInserts) {
+    for (std::size_t at = 0; at < 120; ++at) {
+      Units units = text;
+      units.insert(units.begin() + static_cast<std::ptrdiff_t>(at), insert.begin(), insert.end());
+      ExpectUtf8LikeTheWalk(units, rng, "insert at " + std::to_string(at));
+    }
+  }
+  // Cut anywhere, a pair split at the end included.
+  for (std::size_t length = 0; length <= text.size(); ++length) {
+    ExpectUtf8LikeTheWalk(Units(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length)),
+                          rng, "cut at " + std::to_string(length));
+  }
+}
+
+// Every capacity from none to beyond the need, where the rounds of the block walk end early.
+TEST(BlockWalks, EveryCapacity) {
+  std::mt19937 rng(99);
+  for (const Mix& mix : {kMixes[0], kMixes[1], kMixes[4]}) {
+    const std::vector<u32> codes = DrawCodes(rng, mix, 200, false);
+    const std::string src = [&] {
+      const Bytes b = Utf8Of(codes);
+      return std::string(b.begin(), b.end());
+    }();
+    Units units = UnitsOf(codes);
+    units.push_back(0);
+    const u32 unitNeed = Convert(WalkUtf8ToUcs2, src.c_str(), kQuery, 2).size;
+    for (u32 cap = 0; cap <= unitNeed + 8; ++cap) {
+      ASSERT_EQ(Convert(UTF8StrToUCS2Str, src.c_str(), cap, 2),
+                Convert(WalkUtf8ToUcs2, src.c_str(), cap, 2))
+          << MixName(mix) << ", capacity " << cap;
+    }
+    const u32 byteNeed = Convert(WalkUcs2ToUtf8, units.data(), kQuery, 1).size;
+    for (u32 cap = 0; cap <= byteNeed + 8; ++cap) {
+      ASSERT_EQ(Convert(UCS2StrToUTF8Str, units.data(), cap, 1),
+                Convert(WalkUcs2ToUtf8, units.data(), cap, 1))
+          << MixName(mix) << ", capacity " << cap;
     }
   }
 }
