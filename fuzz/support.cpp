@@ -68,6 +68,8 @@ std::string ReadFile(const std::string& path, bool* exists) {
   return content;
 }
 
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 const std::string& AttachPrivateHost() {

@@ -24,6 +24,7 @@ const std::string& PrivateDir();
 void WriteFile(const std::string& path, const void* data, size_t size);
 // The file's bytes; empty when it cannot be read. *exists tells which.
 std::string ReadFile(const std::string& path, bool* exists = nullptr);
+bool FileExists(const std::string& path);
 // Removes the file if it exists.
 void RemoveFile(const std::string& path);
 
