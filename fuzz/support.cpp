@@ -10,6 +10,9 @@
 
 #include "pyxcfl/filelock.h"
 #include "pyxcfl/frame.h"
+#include "pyxcfl/ipaddr.h"
+#include "pyxcfl/logfiles.h"
+#include "pyxcfl/paths.h"
 #include "pyxcfl/ipc.h"
 #include "pyxcfl/registry.h"
 
@@ -81,11 +84,18 @@ const std::string& AttachPrivateHost() {
     perror("mkdir");
     abort();
   }
+  // The log directory of the suite's event logs (product 35) lies here too.
+  const std::string logs = PrivateDir() + "/logs";
+  if (mkdir(logs.c_str(), 0755) != 0 || mkdir((logs + "/log").c_str(), 0755) != 0) {
+    perror("mkdir");
+    abort();
+  }
   static std::string registry = PrivateDir() + "/ztreg.cfg";
-  const std::string lines = "basekit.vardatapath=" + var + "\n";
+  const std::string lines = "basekit.vardatapath=" + var + "\nProbeworks.logpath=" + logs + "\n";
   WriteFile(registry, lines.data(), lines.size());
   p_gZTRegPFNames[0] = p_gZTRegPFNames[1] = registry.c_str();
-  if (OSSuptAttach() != TRUE || OSSyncInfoAttach() != TRUE) {
+  if (OSSuptAttach() != TRUE || OSSyncInfoAttach() != TRUE || InstallPathCacheAttach() != TRUE ||
+      OSFileLogMaxSizeRBTAttach() != TRUE || IPSuptAttach() != TRUE) {
     fprintf(stderr, "cannot attach the private host\n");
     abort();
   }

@@ -30,8 +30,9 @@ void RemoveFile(const std::string& path);
 
 // A product registry and IPC directory of its own, attached as a client attaches
 // (OSSuptAttach with both registry candidates pointing at the private registry, then
-// OSSyncInfoAttach), for targets that reach the file locks. Called once; returns the IPC
-// directory.
+// OSSyncInfoAttach), with the install paths, the log-size table and the network family, for
+// targets that reach the file locks or the event logs. The logs' directory is
+// PrivateDir()/logs/log. Called once; returns the IPC directory.
 const std::string& AttachPrivateHost();
 
 // True when the file lock of the path can be taken exclusively at once, that is no call left
