@@ -57,7 +57,7 @@ class KeyUpdate {
         stop_ = Stop::kKeyFound;
         return SUPT_STATUS_SUCCESS;
       }
-      if (!WriteText(out_, line)) return SUPT_STATUS_WRITE_FAILED;
+      if (!WriteLineRead(out_, line, in_, lineStart_)) return SUPT_STATUS_WRITE_FAILED;
       holdStart_ = std::ftell(in_);
     }
   }

@@ -88,6 +88,37 @@ TEST_F(WriteCases, ByteExact) {
   }
 }
 
+// A damaged file may hold zero bytes inside its lines. The copy keeps such a line whole: cut at
+// the zero byte, it lost its line feed and the next line joined it, so that a section after it
+// vanished for every reader (two names of the key registry then got the same key).
+TEST_F(WriteCases, LinesWithZeroBytesAreCopiedWhole) {
+  using namespace std::string_literals;
+  struct ZeroCase {
+    const char* what;
+    std::string before;
+    const char* key;
+    const char* value;
+    std::string after;
+  };
+  const ZeroCase cases[] = {
+      {"before the section", "x\0y\n[s]\nk=1\n"s, "k", "2", "x\0y\n[s]\nk=2\n"s},
+      {"inside the section", "[s]\na=\0b\nk=1\n"s, "k", "2", "[s]\na=\0b\nk=2\n"s},
+      {"the next section line after a deleted section", "[s]\nk=1\n[t]\0z\nb=2\n"s, nullptr,
+       nullptr, "[t]\0z\nb=2\n"s},
+  };
+  const std::string path = Path("zero.ini");
+  for (const ZeroCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spill(path, c.before);
+    EXPECT_EQ(WriteText(path, "s", c.key, c.value), 0);
+    EXPECT_EQ(Slurp(path), c.after);
+  }
+  Spill(path, "x\0y\n[s]\nk=1\n"s);
+  ASSERT_EQ(WriteText(path, "t", "a", "1"), 0);
+  EXPECT_EQ(ReadText(path, "s", "k").value, "1");
+  EXPECT_EQ(ReadText(path, "t", "a").value, "1");
+}
+
 TEST_F(WriteCases, PermissionBitsAreKept) {
   for (int mode : {0600, 0640, 0604, 01644}) {
     SCOPED_TRACE(mode);
