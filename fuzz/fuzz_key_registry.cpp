@@ -46,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(GetUniqueKeyFromStr(first.c_str()) == key);
     const u32 other = GetUniqueKeyFromStr(second.c_str());
     if (other != 0 && second != first && content.find(second) == std::string::npos) {
+      if (other == key) {
+        fprintf(stderr, "%s and %s both got key %u; registry now:\n%s\n", first.c_str(),
+                second.c_str(), key, fuzz::ReadFile(registry).c_str());
+      }
       FUZZ_CHECK(other != key);
     }
   }
