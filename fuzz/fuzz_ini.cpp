@@ -118,7 +118,8 @@ void FileReaders(const std::string& content, const std::string& section, const s
   char* buf = static_cast<char*>(malloc(capacity == 0 ? 1 : capacity));
   u32 size = capacity;
   s32 status = ReadINIFileValue_astring(sec, k, buf, &size, "dflt", 5, path, FALSE);
-  if (capacity > 0) FUZZ_CHECK((status == 16 || size <= capacity) && strnlen(buf, capacity) < capacity);
+  // On 16 nothing is copied (the size tells the need); otherwise the value or the default fits.
+  if (capacity > 0 && status != 16) FUZZ_CHECK(size <= capacity && strnlen(buf, capacity) < capacity);
   if (status == 0) FUZZ_CHECK(strlen(buf) + 1 == size);
   s32 modelStatus;
   std::string modelValue;
