@@ -2,6 +2,7 @@
 // rules are plain (the syntax checks, the 64-bit decimal readers), that a VT parser's success
 // means the text passed its syntax check, that formatting a value and reading it back gives the
 // value, and that the formatters stay within the buffer sizes they promise.
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -181,6 +182,13 @@ void Formatters(FuzzedDataProvider& in) {
   char* dest = static_cast<char*>(malloc(destSize == 0 ? 1 : destSize));
   const s32 timeStatus = TimeToUTF8Str(&when, dest, destSize);
   if (timeStatus == 0 && destSize > 0) FUZZ_CHECK(strlen(dest) < destSize);
+  // Years 1970 to 9999 print in the 24 characters of the C runtime's ctime (here in UTC).
+  char expectedTime[64];
+  if (when >= 0 && when <= 253402300799 && destSize > 0 && ctime_r(&when, expectedTime) != nullptr) {
+    expectedTime[24] = '\0';
+    FUZZ_CHECK(timeStatus == 0);
+    FUZZ_CHECK(strncmp(dest, expectedTime, destSize - 1) == 0 && strlen(dest) == std::min<size_t>(24, destSize - 1));
+  }
   const s32 stored = DoubleToASCII(dest, destSize, dv);
   FUZZ_CHECK(stored >= 0 && (destSize == 0 || static_cast<u32>(stored) < destSize));
   free(dest);

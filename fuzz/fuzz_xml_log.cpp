@@ -32,10 +32,29 @@ const char* Text(FuzzedDataProvider& in, std::string& store) {
   return store.c_str();
 }
 
+// The entry holds its eleven children in their order, each closed.
+void CheckEntry(const std::string& now, size_t at) {
+  static const char* const kChildren[] = {"TimeStamp", "DateTime", "ComputerName", "Type", "ID",
+                                          "Link", "UserInfo", "Source", "Category", "Description",
+                                          "Data"};
+  FUZZ_CHECK(now.compare(at, 10, "<LogEntry>") == 0);
+  at += 10;
+  for (const char* child : kChildren) {
+    const std::string open = std::string("<") + child + ">";
+    const std::string close = std::string("</") + child + ">";
+    FUZZ_CHECK(now.compare(at, open.size(), open) == 0);
+    at = now.find(close, at + open.size());
+    FUZZ_CHECK(at != std::string::npos);
+    at += close.size();
+  }
+  FUZZ_CHECK(now.compare(at, 11, "</LogEntry>") == 0);
+}
+
 void CheckAppend(const std::string& old, bool existed, s32 status, const std::string& now) {
   if (!existed || old.size() <= 37) {
     if (status != 0) return;
     FUZZ_CHECK(now.compare(0, kDeclaration.size() + kBegin.size(), kDeclaration + kBegin) == 0);
+    CheckEntry(now, kDeclaration.size() + kBegin.size());
     const std::string last = "</LogEntry>" + kEnd;
     FUZZ_CHECK(now.size() > last.size() && now.compare(now.size() - last.size(), last.size(), last) == 0);
     return;
@@ -58,7 +77,8 @@ void CheckAppend(const std::string& old, bool existed, s32 status, const std::st
   }
   FUZZ_CHECK(now.compare(0, tag, old, 0, tag) == 0);
   const size_t entryEnd = now.find("</LogEntry>", tag);
-  FUZZ_CHECK(now.compare(tag, 10, "<LogEntry>") == 0 && entryEnd != std::string::npos);
+  FUZZ_CHECK(entryEnd != std::string::npos);
+  CheckEntry(now, tag);
   const size_t written = entryEnd + strlen("</LogEntry>") + kEnd.size();
   FUZZ_CHECK(now.compare(written - kEnd.size(), kEnd.size(), kEnd) == 0);
   // What stood after the old closing tag does not stay behind the new one.
