@@ -53,13 +53,20 @@ class KeyUpdate {
       }
       s32 status = ReleaseHold();
       if (status != SUPT_STATUS_SUCCESS) return status;
-      if (std::strcspn(p, "=\n") == keyLength_ && std::memcmp(p, key_, keyLength_) == 0) {
+      if (IsLineOfKey(p)) {
         stop_ = Stop::kKeyFound;
         return SUPT_STATUS_SUCCESS;
       }
       if (!WriteLineRead(out_, line, in_, lineStart_)) return SUPT_STATUS_WRITE_FAILED;
       holdStart_ = std::ftell(in_);
     }
+  }
+
+  // As the reader sees it: the line's text up to an '=' equals the key. A line without '='
+  // (before its line feed) is no key line, even when it holds the key's name.
+  bool IsLineOfKey(const char* p) const {
+    const std::size_t keyEnd = std::strcspn(p, "=\n");
+    return p[keyEnd] == '=' && keyEnd == keyLength_ && std::memcmp(p, key_, keyLength_) == 0;
   }
 
   s32 ReleaseHold() {

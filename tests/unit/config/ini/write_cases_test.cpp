@@ -55,6 +55,12 @@ const WriteCase kCases[] = {
     {"a key replaced after held lines", "[s]\na=1\n\n;c\nk=v\nb=2\n", "s", "k", "new", 0,
      "[s]\na=1\n\n;c\nk=new\nb=2\n"},
     {"a missing key deleted", "[s]\na=1\n\n[t]\n", "s", "k", nullptr, 0, "[s]\na=1\n\n[t]\n"},
+    // A line without '=' is no key line for the reader, so it is none for the writer either:
+    // taken for the key's line, it went instead of the key, which still read after the delete.
+    {"a key deleted after a line of its name without '='", "[s]\nk\nk=v\n", "s", "k", nullptr, 0,
+     "[s]\nk\n"},
+    {"a key replaced after a line of its name without '='", "[s]\nk\nk=v\n", "s", "k", "w", 0,
+     "[s]\nk\nk=w\n"},
     {"a key of a missing section deleted", "[t]\nk=1\n", "s", "k", nullptr, 264, "[t]\nk=1\n"},
     {"a key of a missing file deleted", std::nullopt, "s", "k", nullptr, 264, std::nullopt},
     {"a section deleted up to a column-1 '#'", "[a]\nx=1\n[s]\nk=v\n\n; c\n#keep\n[t]\nb=2\n", "s",
