@@ -1,12 +1,15 @@
 // The INI reader on arbitrary files: the line functions on an open stream and the locked
 // file-level readers of every type, with a backup file left in place of the file now and
-// then. Checked: GetValue against a plain model of the format, results within the capacity
+// then; and a write or delete on such a file, read back. Checked: GetValue against a plain model of the format, results within the capacity
 // given and lists well formed, the file unchanged by a read (or restored from its backup),
 // and its file lock free again after every call.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -17,7 +20,7 @@ namespace {
 
 constexpr int kLineBuffer = 8451;
 
-std::string g_path, g_backup;
+std::string g_dir, g_path, g_backup;
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -168,12 +171,72 @@ void FileReaders(const std::string& content, const std::string& section, const s
   (void)ReadINIEnums32Value(sec, k, kTable, 5, TRUE, path, FALSE);
 }
 
+std::vector<std::string> Sections() {
+  std::vector<std::string> names;
+  char list[4096];
+  u32 size = sizeof list;
+  if (ReadINIFileValue_astring(nullptr, nullptr, list, &size, nullptr, 0, g_path.c_str(), FALSE) != 0) {
+    return names;
+  }
+  for (const char* name = list; *name != '\0'; name += strlen(name) + 1) names.push_back(name);
+  return names;
+}
+
+// A write or delete on the arbitrary file: on success the value reads back and the sections
+// are those of before (and the new one); on failure the file is unchanged; no temporary or
+// backup file stays behind.
+void WriteAndReadBack(const std::string& content, const std::string& section,
+                      const std::string& key, std::string value, bool remove) {
+  for (char& c : value) {
+    if (c == '\n') c = ' ';
+  }
+  const std::vector<std::string> before = Sections();
+  const s32 status = WriteINIFileValue_astring(section.c_str(), key.c_str(), remove ? nullptr : value.c_str(),
+                                               remove ? 0 : static_cast<u32>(value.size() + 1),
+                                               g_path.c_str(), FALSE);
+  if (status != 0) {
+    FUZZ_CHECK(fuzz::ReadFile(g_path) == content);
+  } else {
+    char buf[8193];
+    u32 size = sizeof buf;
+    const s32 read = ReadINIFileValue_astring(section.c_str(), key.c_str(), buf, &size, nullptr, 0,
+                                              g_path.c_str(), FALSE);
+    if (remove) {
+      // Only the first line of a key goes: a second line of the same key in the section (a
+      // damaged file) is what reads then.
+      const std::string line = key + "=";
+      const size_t first = content.find(line);
+      const bool twice = first != std::string::npos && content.find(line, first + 1) != std::string::npos;
+      if (!(read == 262 || read == 263 || (read == 0 && twice))) {
+        const std::string now = fuzz::ReadFile(g_path);
+        fprintf(stderr, "deleted [%s] %s, read %d '%s'\nbefore: ", section.c_str(), key.c_str(), read, buf);
+        fwrite(content.data(), 1, content.size(), stderr);
+        fprintf(stderr, "\nafter: ");
+        fwrite(now.data(), 1, now.size(), stderr);
+        fprintf(stderr, "\n");
+      }
+      FUZZ_CHECK(read == 262 || read == 263 || (read == 0 && twice));
+    } else {
+      FUZZ_CHECK(read == 0 && value == buf);
+    }
+    std::vector<std::string> after = Sections();
+    if (after != before) {
+      std::vector<std::string> added = before;
+      added.push_back(section);
+      FUZZ_CHECK(after == added);
+    }
+  }
+  FUZZ_CHECK(fuzz::DirectoryEntries(g_dir) == std::vector<std::string>{"fuzz.ini"});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::AttachPrivateHost();
-  g_path = fuzz::PrivateDir() + "/fuzz.ini";
-  g_backup = fuzz::PrivateDir() + "/fuzz.bak";
+  g_dir = fuzz::PrivateDir() + "/ini";
+  mkdir(g_dir.c_str(), 0755);
+  g_path = g_dir + "/fuzz.ini";
+  g_backup = g_dir + "/fuzz.bak";
   return 0;
 }
 
@@ -183,6 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string key = in.ConsumeRandomLengthString(40);
   const u32 capacity = in.ConsumeIntegralInRange<u32>(0, 300);
   const bool fromBackup = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+  const int write = in.ConsumeIntegralInRange<int>(0, 7);  // 0: write, 1: delete the key
+  const std::string value = write <= 1 ? in.ConsumeRandomLengthString(100) : std::string();
   const std::string content = in.ConsumeRemainingBytesAsString();
   fuzz::RemoveFile(g_backup);
   if (fromBackup) {
@@ -190,6 +255,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(g_backup, content.data(), content.size());
   } else {
     fuzz::WriteFile(g_path, content.data(), content.size());
+  }
+  if (write <= 1) {
+    WriteAndReadBack(content, std::string(section.c_str()), std::string(key.c_str()),
+                     std::string(value.c_str()), write == 1);
+    FUZZ_CHECK(fuzz::FileLockIsFree(g_path));
+    return 0;
   }
   FileReaders(content, std::string(section.c_str()), std::string(key.c_str()), capacity);
   bool exists = false;

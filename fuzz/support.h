@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A property that must hold whatever the input: a violation is a finding like a crash.
 #define FUZZ_CHECK(cond)                                  \
@@ -25,6 +26,8 @@ void WriteFile(const std::string& path, const void* data, size_t size);
 // The file's bytes; empty when it cannot be read. *exists tells which.
 std::string ReadFile(const std::string& path, bool* exists = nullptr);
 bool FileExists(const std::string& path);
+// The names in a directory other than . and .., sorted.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
 // Removes the file if it exists.
 void RemoveFile(const std::string& path);
 
