@@ -47,13 +47,18 @@ class KeyUpdate {
         holdEnd_ = std::ftell(in_);
         continue;
       }
-      if (*p == '[') {
+      // Section and key lines as the reader sees them: after blanks (space, TAB) only. A line
+      // led by a CR is neither the next section nor the line of a key, so a delete never stops
+      // at it or drops it while the key's own line stays and still reads.
+      const char* text = line;
+      while (IsBlank(*text)) ++text;
+      if (*text == '[') {
         stop_ = Stop::kNextSection;
         return SUPT_STATUS_SUCCESS;
       }
       s32 status = ReleaseHold();
       if (status != SUPT_STATUS_SUCCESS) return status;
-      if (IsLineOfKey(p)) {
+      if (IsLineOfKey(text)) {
         stop_ = Stop::kKeyFound;
         return SUPT_STATUS_SUCCESS;
       }

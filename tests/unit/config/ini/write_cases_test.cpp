@@ -61,6 +61,10 @@ const WriteCase kCases[] = {
      "[s]\nk\n"},
     {"a key replaced after a line of its name without '='", "[s]\nk\nk=v\n", "s", "k", "w", 0,
      "[s]\nk\nk=w\n"},
+    // Nor is a line led by a CR the next section or the key's line, as the reader has it.
+    {"a key deleted after a CR-led '[' line", "[s]\n\r[x\nk=v\n", "s", "k", nullptr, 0, "[s]\n\r[x\n"},
+    {"a key deleted after a CR-led line of its name", "[s]\n\rk=1\nk=v\n", "s", "k", nullptr, 0,
+     "[s]\n\rk=1\n"},
     {"a key of a missing section deleted", "[t]\nk=1\n", "s", "k", nullptr, 264, "[t]\nk=1\n"},
     {"a key of a missing file deleted", std::nullopt, "s", "k", nullptr, 264, std::nullopt},
     {"a section deleted up to a column-1 '#'", "[a]\nx=1\n[s]\nk=v\n\n; c\n#keep\n[t]\nb=2\n", "s",
