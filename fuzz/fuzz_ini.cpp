@@ -229,6 +229,54 @@ void WriteAndReadBack(const std::string& content, const std::string& section,
   FUZZ_CHECK(fuzz::DirectoryEntries(g_dir) == std::vector<std::string>{"fuzz.ini"});
 }
 
+// A typed value written and read back through the type codes: the same value, for the codes
+// whose text is exact (a double goes through "%.8f").
+void TypedRoundTrip(const std::string& section, const std::string& key, u32 type, std::string bytes) {
+  if (type == INI_TYPE_ASTRING) {
+    bytes = bytes.c_str();
+    for (char& c : bytes) {
+      if (c == '\n') c = ' ';
+    }
+    bytes.push_back('\0');
+  } else if (type == INI_TYPE_USTRING) {
+    bytes.resize(bytes.size() & ~size_t{1});
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      if (bytes[i] == 0 && bytes[i + 1] == 0) bytes[i] = 'u';
+    }
+    bytes.append(2, '\0');
+  } else if (type >= INI_TYPE_BOOLN) {
+    static const size_t kSizes[] = {2, 4, 4, 8, 8, 8};
+    bytes.resize(kSizes[type - INI_TYPE_BOOLN], '\0');
+  }
+  if (type == INI_TYPE_BINARY && bytes.empty()) bytes = "x";
+  const s32 status = WriteINIPathFileValue(section.c_str(), key.c_str(), type, bytes.data(),
+                                           static_cast<u32>(bytes.size()), g_path.c_str(), FALSE);
+  if (status != 0) return;
+  std::string back(8200, '\0');
+  u32 size = static_cast<u32>(back.size());
+  FUZZ_CHECK(ReadINIPathFileValue(section.c_str(), key.c_str(), type, back.data(), &size, nullptr, 0,
+                                  g_path.c_str(), FALSE) == 0);
+  if (type == INI_TYPE_BOOLN) {
+    booln written, read;
+    memcpy(&written, bytes.data(), 2);
+    memcpy(&read, back.data(), 2);
+    FUZZ_CHECK(read == (written == TRUE ? TRUE : FALSE));
+  } else if (type == INI_TYPE_D64) {
+    double written, read;
+    memcpy(&written, bytes.data(), 8);
+    memcpy(&read, back.data(), 8);
+    char text[400];
+    snprintf(text, sizeof text, "%.8f", written);
+    const double expected = strtod(text, nullptr);
+    FUZZ_CHECK(read == expected || (read != read && expected != expected));
+  } else if (type == INI_TYPE_ASTRING) {
+    FUZZ_CHECK(size == bytes.size() && strcmp(back.c_str(), bytes.c_str()) == 0);
+  } else {
+    FUZZ_CHECK(back.compare(0, bytes.size(), bytes) == 0);
+    if (type <= INI_TYPE_BINARY) FUZZ_CHECK(size == bytes.size());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -246,8 +294,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string key = in.ConsumeRandomLengthString(40);
   const u32 capacity = in.ConsumeIntegralInRange<u32>(0, 300);
   const bool fromBackup = in.ConsumeIntegralInRange<int>(0, 7) == 0;
-  const int write = in.ConsumeIntegralInRange<int>(0, 7);  // 0: write, 1: delete the key
-  const std::string value = write <= 1 ? in.ConsumeRandomLengthString(100) : std::string();
+  // 0: write, 1: delete the key, 2: a typed value and back
+  const int write = in.ConsumeIntegralInRange<int>(0, 8);
+  const u32 type = write == 2 ? in.ConsumeIntegralInRange<u32>(INI_TYPE_ASTRING, INI_TYPE_D64) : 0;
+  const std::string value = write <= 2 ? in.ConsumeRandomLengthString(100) : std::string();
   const std::string content = in.ConsumeRemainingBytesAsString();
   fuzz::RemoveFile(g_backup);
   if (fromBackup) {
@@ -255,6 +305,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(g_backup, content.data(), content.size());
   } else {
     fuzz::WriteFile(g_path, content.data(), content.size());
+  }
+  if (write == 2) {
+    TypedRoundTrip(std::string(section.c_str()), std::string(key.c_str()), type, value);
+    FUZZ_CHECK(fuzz::FileLockIsFree(g_path));
+    return 0;
   }
   if (write <= 1) {
     WriteAndReadBack(content, std::string(section.c_str()), std::string(key.c_str()),
