@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* buf = static_cast<char*>(malloc(bufSize == 0 ? 1 : bufSize));
   memset(buf, 0x5A, bufSize == 0 ? 1 : bufSize);
   u32 truncated = 7;
-  const s32 stored = Ours(bufSize == 0 ? buf : buf, bufSize, &truncated, format.c_str(), i[0], i[1],
+  const s32 stored = Ours(buf, bufSize, &truncated, format.c_str(), i[0], i[1],
                           i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11], d[0], d[1],
                           d[2], d[3], d[4], d[5], d[6], d[7]);
   const int room = bufSize == 0 ? 0 : static_cast<int>(bufSize) - 1;
@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const s32 counted = Ours(nullptr, bufSize, nullptr, format.c_str(), i[0], i[1], i[2], i[3], i[4],
                            i[5], i[6], i[7], i[8], i[9], i[10], i[11], d[0], d[1], d[2], d[3], d[4],
                            d[5], d[6], d[7]);
-  (void)counted;
+  FUZZ_CHECK(counted == fits);
   free(buf);
   return 0;
 }
