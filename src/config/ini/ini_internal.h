@@ -98,7 +98,9 @@ inline bool WriteText(FILE* stream, const char* text) { return fputs_unlocked(te
 // Both streams must be held.
 inline bool WriteLineRead(FILE* out, const char* line, FILE* in, long start) {
   const long end = start < 0 ? -1 : std::ftell(in);
-  if (end < start || end - start >= static_cast<long>(kLineBufferSize)) return WriteText(out, line);
+  if (end < 0 || end < start || end - start >= static_cast<long>(kLineBufferSize)) {
+    return WriteText(out, line);
+  }
   const std::size_t length = static_cast<std::size_t>(end - start);
   return fwrite_unlocked(line, 1, length, out) == length;
 }
