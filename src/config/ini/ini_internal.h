@@ -95,6 +95,20 @@ inline bool ReadLine(FILE* stream, char* line) {
 // Writes the text as it is; false on a write error. The stream must be held.
 inline bool WriteText(FILE* stream, const char* text) { return fputs_unlocked(text, stream) >= 0; }
 
+// Copies the line just read from in (which stood at start before the read) to out byte for
+// byte. fgets keeps a zero byte inside a line, where writing the line as text would stop and
+// drop the rest of it with its line feed, so that the next line (a section line, say) would join
+// it in the copy and vanish for every reader. A stream without positions is copied as text.
+// Both streams must be held.
+inline bool WriteLineRead(FILE* out, const char* line, FILE* in, long start) {
+  const long end = start < 0 ? -1 : std::ftell(in);
+  if (end < 0 || end < start || end - start >= static_cast<long>(kLineBufferSize)) {
+    return WriteText(out, line);
+  }
+  const std::size_t length = static_cast<std::size_t>(end - start);
+  return fwrite_unlocked(line, 1, length, out) == length;
+}
+
 // Copies the rest of the input byte for byte: SUPT_STATUS_SUCCESS at its end,
 // SUPT_STATUS_READ_FAILED or SUPT_STATUS_WRITE_FAILED when a read or write fails. Both streams
 // must be held.

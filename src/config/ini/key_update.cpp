@@ -47,19 +47,31 @@ class KeyUpdate {
         holdEnd_ = std::ftell(in_);
         continue;
       }
-      if (*p == '[') {
+      // Section and key lines as the reader sees them: after blanks (space, TAB) only. A line
+      // led by a CR is neither the next section nor the line of a key, so a delete never stops
+      // at it or drops it while the key's own line stays and still reads.
+      const char* text = line;
+      while (IsBlank(*text)) ++text;
+      if (*text == '[') {
         stop_ = Stop::kNextSection;
         return SUPT_STATUS_SUCCESS;
       }
       s32 status = ReleaseHold();
       if (status != SUPT_STATUS_SUCCESS) return status;
-      if (std::strcspn(p, "=\n") == keyLength_ && std::memcmp(p, key_, keyLength_) == 0) {
+      if (IsLineOfKey(text)) {
         stop_ = Stop::kKeyFound;
         return SUPT_STATUS_SUCCESS;
       }
-      if (!WriteText(out_, line)) return SUPT_STATUS_WRITE_FAILED;
+      if (!WriteLineRead(out_, line, in_, lineStart_)) return SUPT_STATUS_WRITE_FAILED;
       holdStart_ = std::ftell(in_);
     }
+  }
+
+  // As the reader sees it: the line's text up to an '=' equals the key. A line without '='
+  // (before its line feed) is no key line, even when it holds the key's name.
+  bool IsLineOfKey(const char* p) const {
+    const std::size_t keyEnd = std::strcspn(p, "=\n");
+    return p[keyEnd] == '=' && keyEnd == keyLength_ && std::memcmp(p, key_, keyLength_) == 0;
   }
 
   s32 ReleaseHold() {

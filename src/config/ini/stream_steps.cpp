@@ -13,12 +13,12 @@ bool StartsColumnOneSectionOrHash(const char* line) { return line[0] == '[' || l
 s32 CopyUpToSection(const char* section, FILE* in, FILE* out, bool inclusive) {
   const std::size_t sectionLength = std::strlen(section);
   char line[kLineBufferSize];
-  while (ReadLine(in, line)) {
+  for (long start = std::ftell(in); ReadLine(in, line); start = std::ftell(in)) {
     SectionName name{};
     LineKind kind = ClassifySection(line, &name);
     const bool wanted = kind == LineKind::kSection && SectionNameIs(name, section, sectionLength);
     if (wanted && !inclusive) return SUPT_STATUS_SUCCESS;
-    if (!WriteText(out, line)) return SUPT_STATUS_WRITE_FAILED;
+    if (!WriteLineRead(out, line, in, start)) return SUPT_STATUS_WRITE_FAILED;
     if (wanted) return SUPT_STATUS_SUCCESS;
     if (kind == LineKind::kMalformedSection) return SUPT_STATUS_READ_FAILED;
   }
@@ -27,9 +27,9 @@ s32 CopyUpToSection(const char* section, FILE* in, FILE* out, bool inclusive) {
 
 s32 SkipRestOfSection(FILE* in, FILE* out) {
   char line[kLineBufferSize];
-  while (ReadLine(in, line)) {
+  for (long start = std::ftell(in); ReadLine(in, line); start = std::ftell(in)) {
     if (!StartsColumnOneSectionOrHash(line)) continue;
-    if (!WriteText(out, line)) return SUPT_STATUS_WRITE_FAILED;
+    if (!WriteLineRead(out, line, in, start)) return SUPT_STATUS_WRITE_FAILED;
     return CopyRest(in, out);
   }
   return ferror_unlocked(in) ? SUPT_STATUS_READ_FAILED : SUPT_STATUS_SUCCESS;

@@ -178,6 +178,25 @@ TEST_F(FileHelpers, StreamSteps) {
   std::fclose(input);
 }
 
+// The copy steps take streams of the caller's, which need not have positions: lines read from a
+// pipe are copied all the same.
+TEST_F(FileHelpers, StepsCopyFromAPipe) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string text = "a\nb=1\n[s]\nk=1\n";
+  ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fds[1]);
+  FILE* input = fdopen(fds[0], "r");
+  ASSERT_NE(input, nullptr);
+  std::string out = Path("piped.ini");
+  FILE* output = std::fopen(out.c_str(), "w");
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(FindSection("s", input, output), SUPT_STATUS_SUCCESS);
+  std::fclose(output);
+  std::fclose(input);
+  EXPECT_EQ(Slurp(out), "a\nb=1\n[s]\n");
+}
+
 TEST_F(FileHelpers, AppendValueInPlace) {
   std::string path = Path("app.ini");
   EXPECT_EQ(AppendValue("s", "k", "v", path.c_str()), SUPT_STATUS_SUCCESS);

@@ -55,6 +55,16 @@ const WriteCase kCases[] = {
     {"a key replaced after held lines", "[s]\na=1\n\n;c\nk=v\nb=2\n", "s", "k", "new", 0,
      "[s]\na=1\n\n;c\nk=new\nb=2\n"},
     {"a missing key deleted", "[s]\na=1\n\n[t]\n", "s", "k", nullptr, 0, "[s]\na=1\n\n[t]\n"},
+    // A line without '=' is no key line for the reader, so it is none for the writer either:
+    // taken for the key's line, it went instead of the key, which still read after the delete.
+    {"a key deleted after a line of its name without '='", "[s]\nk\nk=v\n", "s", "k", nullptr, 0,
+     "[s]\nk\n"},
+    {"a key replaced after a line of its name without '='", "[s]\nk\nk=v\n", "s", "k", "w", 0,
+     "[s]\nk\nk=w\n"},
+    // Nor is a line led by a CR the next section or the key's line, as the reader has it.
+    {"a key deleted after a CR-led '[' line", "[s]\n\r[x\nk=v\n", "s", "k", nullptr, 0, "[s]\n\r[x\n"},
+    {"a key deleted after a CR-led line of its name", "[s]\n\rk=1\nk=v\n", "s", "k", nullptr, 0,
+     "[s]\n\rk=1\n"},
     {"a key of a missing section deleted", "[t]\nk=1\n", "s", "k", nullptr, 264, "[t]\nk=1\n"},
     {"a key of a missing file deleted", std::nullopt, "s", "k", nullptr, 264, std::nullopt},
     {"a section deleted up to a column-1 '#'", "[a]\nx=1\n[s]\nk=v\n\n; c\n#keep\n[t]\nb=2\n", "s",
@@ -86,6 +96,37 @@ TEST_F(WriteCases, ByteExact) {
     std::vector<std::string> left = DirectoryEntries(dir);
     EXPECT_EQ(left, c.after ? std::vector<std::string>{"case.ini"} : std::vector<std::string>{});
   }
+}
+
+// A damaged file may hold zero bytes inside its lines. The copy keeps such a line whole: cut at
+// the zero byte, it lost its line feed and the next line joined it, so that a section after it
+// vanished for every reader (two names of the key registry then got the same key).
+TEST_F(WriteCases, LinesWithZeroBytesAreCopiedWhole) {
+  using namespace std::string_literals;
+  struct ZeroCase {
+    const char* what;
+    std::string before;
+    const char* key;
+    const char* value;
+    std::string after;
+  };
+  const ZeroCase cases[] = {
+      {"before the section", "x\0y\n[s]\nk=1\n"s, "k", "2", "x\0y\n[s]\nk=2\n"s},
+      {"inside the section", "[s]\na=\0b\nk=1\n"s, "k", "2", "[s]\na=\0b\nk=2\n"s},
+      {"the next section line after a deleted section", "[s]\nk=1\n[t]\0z\nb=2\n"s, nullptr,
+       nullptr, "[t]\0z\nb=2\n"s},
+  };
+  const std::string path = Path("zero.ini");
+  for (const ZeroCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spill(path, c.before);
+    EXPECT_EQ(WriteText(path, "s", c.key, c.value), 0);
+    EXPECT_EQ(Slurp(path), c.after);
+  }
+  Spill(path, "x\0y\n[s]\nk=1\n"s);
+  ASSERT_EQ(WriteText(path, "t", "a", "1"), 0);
+  EXPECT_EQ(ReadText(path, "s", "k").value, "1");
+  EXPECT_EQ(ReadText(path, "t", "a").value, "1");
 }
 
 TEST_F(WriteCases, PermissionBitsAreKept) {
