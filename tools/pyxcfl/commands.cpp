@@ -30,27 +30,32 @@ constexpr OptionHelp kIniNoWaitOption = {
 constexpr OptionHelp kIniValueOptions[] = {kIniTypeOption, kIniNoWaitOption};
 constexpr OptionHelp kIniNoWaitOptions[] = {kIniNoWaitOption};
 
-constexpr CommandHelp kIniSubcommands[] = {
-    {"get", "FILE SECTION KEY [--type TYPE] [--nowait]", "print a value of an INI file",
-     "Print the value of KEY in SECTION of FILE, read under the file's shared lock as the "
-     "suite's programs read it.",
-     kIniValueOptions},
-    {"set", "FILE SECTION KEY VALUE [--type TYPE] [--nowait]",
-     "write a value (the file is rewritten safely)",
-     "Write VALUE as KEY of SECTION in FILE, making the file, the section or the key when "
-     "missing. The file is rewritten under its exclusive lock through a temporary file and a "
-     "backup, so a cut-off write leaves the old content or the new one. A section, key or value "
-     "that would not read back as itself (a line feed, '=' in a key, ']' in a section) is "
-     "refused with SUPT_STATUS_BAD_PARAMETER.",
-     kIniValueOptions},
-    {"delete", "FILE SECTION [KEY] [--nowait]", "delete a key, or the whole section",
-     "Delete KEY from SECTION of FILE, or the whole section when no KEY is given; the file is "
-     "rewritten as by set.",
-     kIniNoWaitOptions},
-    {"sections", "FILE [--nowait]", "list the sections, one a line",
-     "Print the section names of FILE, one a line.", kIniNoWaitOptions},
-    {"keys", "FILE SECTION [--nowait]", "list the keys of a section, one a line",
-     "Print the key names of SECTION in FILE, one a line.", kIniNoWaitOptions},
+constexpr Subcommand kIniSubcommands[] = {
+    {{"get", "FILE SECTION KEY [--type TYPE] [--nowait]", "print a value of an INI file",
+      "Print the value of KEY in SECTION of FILE, read under the file's shared lock as the "
+      "suite's programs read it.",
+      kIniValueOptions},
+     RunIniGet},
+    {{"set", "FILE SECTION KEY VALUE [--type TYPE] [--nowait]",
+      "write a value (the file is rewritten safely)",
+      "Write VALUE as KEY of SECTION in FILE, making the file, the section or the key when "
+      "missing. The file is rewritten under its exclusive lock through a temporary file and a "
+      "backup, so a cut-off write leaves the old content or the new one. A section, key or value "
+      "that would not read back as itself (a line feed, '=' in a key, ']' in a section) is "
+      "refused with SUPT_STATUS_BAD_PARAMETER.",
+      kIniValueOptions},
+     RunIniSet},
+    {{"delete", "FILE SECTION [KEY] [--nowait]", "delete a key, or the whole section",
+      "Delete KEY from SECTION of FILE, or the whole section when no KEY is given; the file is "
+      "rewritten as by set.",
+      kIniNoWaitOptions},
+     RunIniDelete},
+    {{"sections", "FILE [--nowait]", "list the sections, one a line",
+      "Print the section names of FILE, one a line.", kIniNoWaitOptions},
+     RunIniSections},
+    {{"keys", "FILE SECTION [--nowait]", "list the keys of a section, one a line",
+      "Print the key names of SECTION in FILE, one a line.", kIniNoWaitOptions},
+     RunIniKeys},
 };
 
 constexpr OptionHelp kIpcKeyOptions[] = {
@@ -58,23 +63,30 @@ constexpr OptionHelp kIpcKeyOptions[] = {
      "the kind of object: mutex, semaphore (the default), sharedmem, event or filelock"},
 };
 
-constexpr CommandHelp kIpcSubcommands[] = {
-    {"paths", "", "print the IPC directory, the key registry and its lock name",
-     "Print the IPC directory (the registry's basekit.vardatapath, else tavi.vardatapath, "
-     "followed by /.ipc), the key registry file in it and the key registry's lock name.",
-     {}},
-    {"key", "NAME [--kind KIND]", "show what programs make of an object's name",
-     "Print the object name that the suite's programs make of NAME, then for mutexes and file "
-     "locks its lock file, for the other kinds the System V key registered for it and the "
-     "semaphore set (and shared-memory segment) under the key. It only reads the key registry: "
-     "looking at a name never registers a key.",
-     kIpcKeyOptions},
-    {"list", "", "list the key registry with the objects under each key",
-     "Print every name of the key registry with its key, its kind and the identifiers of the "
-     "System V semaphore set and shared-memory segment under the key (\"-\" for none), as ipcs "
-     "lists its objects; numbers whose name does not lead back to them are marked \"number "
-     "only\".",
-     {}},
+constexpr Subcommand kIpcSubcommands[] = {
+    {{"paths",
+      "",
+      "print the IPC directory, the key registry and its lock name",
+      "Print the IPC directory (the registry's basekit.vardatapath, else tavi.vardatapath, "
+      "followed by /.ipc), the key registry file in it and the key registry's lock name.",
+      {}},
+     RunIpcPaths},
+    {{"key", "NAME [--kind KIND]", "show what programs make of an object's name",
+      "Print the object name that the suite's programs make of NAME, then for mutexes and file "
+      "locks its lock file, for the other kinds the System V key registered for it and the "
+      "semaphore set (and shared-memory segment) under the key. It only reads the key registry: "
+      "looking at a name never registers a key.",
+      kIpcKeyOptions},
+     RunIpcKey},
+    {{"list",
+      "",
+      "list the key registry with the objects under each key",
+      "Print every name of the key registry with its key, its kind and the identifiers of the "
+      "System V semaphore set and shared-memory segment under the key (\"-\" for none), as ipcs "
+      "lists its objects; numbers whose name does not lead back to them are marked \"number "
+      "only\".",
+      {}},
+     RunIpcList},
 };
 
 constexpr OptionHelp kLogAppendOptions[] = {
@@ -101,24 +113,27 @@ constexpr OptionHelp kLogShowOptions[] = {
     {"--last N", "only the last N records"},
 };
 
-constexpr CommandHelp kLogSubcommands[] = {
-    {"append",
-     "[--to LOGS] --type TYPE --category N --id N --source TEXT [--data HEX] DESCRIPTION",
-     "append an event to the logs",
-     "Append an event with DESCRIPTION through AppendToSMLog, as the suite's services report "
-     "them: to the UTF-16 text log and the XML log, each under its exclusive file lock, and with "
-     "--to syslog to the system log. A log that would pass its maximum size moves to its backup "
-     "first. Markup characters are escaped for the XML log only; control characters other than "
-     "tab and line ends are refused, and so is a category without text.",
-     kLogAppendOptions},
-    {"clear", "[--to LOGS] [--category N] [--source TEXT]", "empty the file logs",
-     "Empty the file logs; each starts again with its header and a \"Log was cleared\" "
-     "record.",
-     kLogClearOptions},
-    {"show", "[--text|--xml] [--last N]", "print the records of a log as a table",
-     "Print the records of the text log or the XML log, read under the file's shared lock, as a "
-     "table of time, type, category, id, source and description.",
-     kLogShowOptions},
+constexpr Subcommand kLogSubcommands[] = {
+    {{"append",
+      "[--to LOGS] --type TYPE --category N --id N --source TEXT [--data HEX] DESCRIPTION",
+      "append an event to the logs",
+      "Append an event with DESCRIPTION through AppendToSMLog, as the suite's services report "
+      "them: to the UTF-16 text log and the XML log, each under its exclusive file lock, and with "
+      "--to syslog to the system log. A log that would pass its maximum size moves to its backup "
+      "first. Markup characters are escaped for the XML log only; control characters other than "
+      "tab and line ends are refused, and so is a category without text.",
+      kLogAppendOptions},
+     RunLogAppend},
+    {{"clear", "[--to LOGS] [--category N] [--source TEXT]", "empty the file logs",
+      "Empty the file logs; each starts again with its header and a \"Log was cleared\" "
+      "record.",
+      kLogClearOptions},
+     RunLogClear},
+    {{"show", "[--text|--xml] [--last N]", "print the records of a log as a table",
+      "Print the records of the text log or the XML log, read under the file's shared lock, as a "
+      "table of time, type, category, id, source and description.",
+      kLogShowOptions},
+     RunLogShow},
 };
 
 constexpr OptionHelp kMutexLockOptions[] = {
@@ -127,22 +142,24 @@ constexpr OptionHelp kMutexLockOptions[] = {
      "give up with SUPT_STATUS_TIMEOUT after MS milliseconds (default 5000; 0 tries once)"},
 };
 
-constexpr CommandHelp kMutexSubcommands[] = {
-    {"lock", "NAME [--hold MS] [--timeout MS]", "lock a named mutex, hold it, unlock it",
-     "Lock the named mutex NAME as the suite's programs share it (its lock file in the IPC "
-     "directory, mode 0664), print the lock file, hold the mutex and unlock it.",
-     kMutexLockOptions},
+constexpr Subcommand kMutexSubcommands[] = {
+    {{"lock", "NAME [--hold MS] [--timeout MS]", "lock a named mutex, hold it, unlock it",
+      "Lock the named mutex NAME as the suite's programs share it (its lock file in the IPC "
+      "directory, mode 0664), print the lock file, hold the mutex and unlock it.",
+      kMutexLockOptions},
+     RunMutexLock},
 };
 
 constexpr OptionHelp kRegistryGetOptions[] = {
     {"--default TEXT", "print TEXT when the key is missing, or when there is no registry file"},
 };
 
-constexpr CommandHelp kRegistrySubcommands[] = {
-    {"get", "KEY [--default TEXT]", "print a value of the product registry",
-     "Print the value of KEY in the product registry file. Keys are matched as they stand, "
-     "blanks included: \"key = value\" defines the key \"key \".",
-     kRegistryGetOptions},
+constexpr Subcommand kRegistrySubcommands[] = {
+    {{"get", "KEY [--default TEXT]", "print a value of the product registry",
+      "Print the value of KEY in the product registry file. Keys are matched as they stand, "
+      "blanks included: \"key = value\" defines the key \"key \".",
+      kRegistryGetOptions},
+     RunRegistryGet},
 };
 
 constexpr OptionHelp kSemaphoreCountOptions[] = {
@@ -156,21 +173,27 @@ constexpr OptionHelp kSemaphoreReleaseOptions[] = {
     {"--count N", "the units to give (default 1; a negative count takes units away)"},
 };
 
-constexpr CommandHelp kSemaphoreSubcommands[] = {
-    {"create", "NAME [--count N]", "make the named semaphore and leave it behind",
-     "Make the named semaphore NAME (mode 0664) and leave its System V set behind for other "
-     "programs; a new name gets the next key of the key registry. An existing semaphore is "
-     "opened and keeps its count. Prints the key, the set and the count.",
-     kSemaphoreCountOptions},
-    {"wait", "NAME [--timeout MS]", "take a unit of the semaphore",
-     "Take one unit of the named semaphore NAME, waiting for one when its count is 0.",
-     kSemaphoreWaitOptions},
-    {"release", "NAME [--count N]", "give units to the semaphore",
-     "Give N units to the named semaphore NAME, or take them away with a negative N.",
-     kSemaphoreReleaseOptions},
-    {"destroy", "NAME", "remove the semaphore's System V set",
-     "Remove the System V set of the named semaphore NAME; its key stays registered for good.",
-     {}},
+constexpr Subcommand kSemaphoreSubcommands[] = {
+    {{"create", "NAME [--count N]", "make the named semaphore and leave it behind",
+      "Make the named semaphore NAME (mode 0664) and leave its System V set behind for other "
+      "programs; a new name gets the next key of the key registry. An existing semaphore is "
+      "opened and keeps its count. Prints the key, the set and the count.",
+      kSemaphoreCountOptions},
+     RunSemaphoreCreate},
+    {{"wait", "NAME [--timeout MS]", "take a unit of the semaphore",
+      "Take one unit of the named semaphore NAME, waiting for one when its count is 0.",
+      kSemaphoreWaitOptions},
+     RunSemaphoreWait},
+    {{"release", "NAME [--count N]", "give units to the semaphore",
+      "Give N units to the named semaphore NAME, or take them away with a negative N.",
+      kSemaphoreReleaseOptions},
+     RunSemaphoreRelease},
+    {{"destroy",
+      "NAME",
+      "remove the semaphore's System V set",
+      "Remove the System V set of the named semaphore NAME; its key stays registered for good.",
+      {}},
+     RunSemaphoreDestroy},
 };
 
 constexpr OptionHelp kSysLogOptions[] = {
@@ -189,7 +212,9 @@ constexpr Command kCommands[] = {
       kAddrOptions},
      RunAddr,
      {}},
-    {{"expand", "TEXT", "replace @ztinstallpath@ in TEXT by the suite's install path",
+    {{"expand",
+      "TEXT",
+      "replace @ztinstallpath@ in TEXT by the suite's install path",
       "Print TEXT with @ztinstallpath@ (in any case) replaced by the suite's install path from "
       "the install-path cache.",
       {}},
@@ -203,58 +228,76 @@ constexpr Command kCommands[] = {
       kFileLockOptions},
      RunFileLock,
      {}},
-    {{"ini", "SUBCOMMAND FILE ...", "read and change INI files under their file locks",
+    {{"ini",
+      "SUBCOMMAND FILE ...",
+      "read and change INI files under their file locks",
       "Read and change the suite's INI files through the library's readers and writers, under "
       "the same file locks as the suite's programs.",
       {}},
      RunIni,
      kIniSubcommands},
-    {{"ipc", "SUBCOMMAND ...", "show the IPC directory, object names and the key registry",
+    {{"ipc",
+      "SUBCOMMAND ...",
+      "show the IPC directory, object names and the key registry",
       "Show what the suite's programs make of named objects: the IPC directory, object names, "
       "lock files and the keys of the key registry, with the System V objects under them.",
       {}},
-     RunIpc,
+     nullptr,
      kIpcSubcommands},
-    {{"log", "SUBCOMMAND ...", "append to, clear and show the suite's event logs",
+    {{"log",
+      "SUBCOMMAND ...",
+      "append to, clear and show the suite's event logs",
       "Write, clear and read the suite's event logs (the UTF-16 text log pksys32.log and the "
       "XML log pksys32.xml) as the suite's services do.",
       {}},
-     RunLog,
+     nullptr,
      kLogSubcommands},
-    {{"logpath", "", "print the event logs' paths and maximum sizes",
+    {{"logpath",
+      "",
+      "print the event logs' paths and maximum sizes",
       "Print the paths of the two event log files and their maximum sizes in bytes.",
       {}},
      RunLogPath,
      {}},
-    {{"md5key", "TEXT", "print the MD5 key of TEXT and its object names",
+    {{"md5key",
+      "TEXT",
+      "print the MD5 key of TEXT and its object names",
       "Print the MD5 key string of TEXT and the object name that each kind of named object "
       "gets from it; mutexes and file locks are lock files in the IPC directory and are shown "
       "only when a product registry names one.",
       {}},
      RunMd5Key,
      {}},
-    {{"mutex", "SUBCOMMAND ...", "lock a named mutex",
+    {{"mutex",
+      "SUBCOMMAND ...",
+      "lock a named mutex",
       "Take a named mutex as the suite's programs share it.",
       {}},
-     RunMutex,
+     nullptr,
      kMutexSubcommands},
-    {{"paths", "[PRODUCT]", "print the products' directories from the install-path cache",
+    {{"paths",
+      "[PRODUCT]",
+      "print the products' directories from the install-path cache",
       "Print the install, INI, variable-data, log and configuration-tool directories of each "
       "known product, or of PRODUCT alone (its short identifier in any case, or its number), "
       "from the install-path cache; \"-\" marks a directory that is not known or not on disk.",
       {}},
      RunPaths,
      {}},
-    {{"registry", "SUBCOMMAND ...", "read the product registry",
+    {{"registry",
+      "SUBCOMMAND ...",
+      "read the product registry",
       "Read values of the product registry file.",
       {}},
-     RunRegistry,
+     nullptr,
      kRegistrySubcommands},
-    {{"semaphore", "SUBCOMMAND NAME ...", "make, take, give and remove named semaphores",
+    {{"semaphore",
+      "SUBCOMMAND NAME ...",
+      "make, take, give and remove named semaphores",
       "A named counting semaphore across the tool's runs, shared as the suite's programs share "
       "one: its System V key comes from the key registry.",
       {}},
-     RunSemaphore,
+     nullptr,
      kSemaphoreSubcommands},
     {{"syslog", "--type TYPE --category N --id N --ident TEXT MESSAGE",
       "append an event record to the system log",
@@ -264,7 +307,9 @@ constexpr Command kCommands[] = {
       kSysLogOptions},
      RunSysLog,
      {}},
-    {{"systype", "", "print the host's identification and system types",
+    {{"systype",
+      "",
+      "print the host's identification and system types",
       "Print the host's machine identifier, extended system identifier, product class, "
       "whether a management controller is present, and both system types, asked of the "
       "hardware-access library libpyxbas.so.7.",
@@ -337,9 +382,9 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-const CommandHelp* FindSubcommand(const Command& command, const std::string& name) {
-  for (const CommandHelp& subcommand : command.subcommands) {
-    if (name == subcommand.name) return &subcommand;
+const Subcommand* FindSubcommand(const Command& command, const std::string& name) {
+  for (const Subcommand& subcommand : command.subcommands) {
+    if (name == subcommand.help.name) return &subcommand;
   }
   return nullptr;
 }
@@ -351,12 +396,13 @@ std::string ToolUsage() {
 
 std::string ToolHelp() {
   std::string out = ToolUsage() + "\n" +
-                    Wrapped("The suite administrator's view of the files and objects of "
-                            "libpyxcfl: the product registry, INI files, install paths, named "
-                            "mutexes, file locks and semaphores, the key registry, the event "
-                            "logs, the system log, addresses and the system type, each seen "
-                            "and changed as the suite's programs do.",
-                            0);
+                    Wrapped(
+                        "The suite administrator's view of the files and objects of "
+                        "libpyxcfl: the product registry, INI files, install paths, named "
+                        "mutexes, file locks and semaphores, the key registry, the event "
+                        "logs, the system log, addresses and the system type, each seen "
+                        "and changed as the suite's programs do.",
+                        0);
   const OptionHelp global[] = {
       {"--root DIR",
        "read the product registry DIR/etc/ztreg.cfg instead of the host's; the directories it "
@@ -375,20 +421,22 @@ std::string CommandHelpText(const Command& command) {
   out += OptionsText(help.options);
   if (!command.subcommands.empty()) {
     out += "\nsubcommands:\n";
-    for (const CommandHelp& subcommand : command.subcommands) {
-      std::string spelling = subcommand.name;
-      if (*subcommand.operands != '\0') spelling += std::string(" ") + subcommand.operands;
-      out += Entry(spelling, subcommand.summary);
+    for (const Subcommand& subcommand : command.subcommands) {
+      const CommandHelp& help = subcommand.help;
+      std::string spelling = help.name;
+      if (*help.operands != '\0') spelling += std::string(" ") + help.operands;
+      out += Entry(spelling, help.summary);
     }
-    out += "\n" + Wrapped(std::string("See pyxcfl ") + help.name + " SUBCOMMAND --help for each.", 0);
+    out +=
+        "\n" + Wrapped(std::string("See pyxcfl ") + help.name + " SUBCOMMAND --help for each.", 0);
   }
   return out + "\n" + kExitStatus;
 }
 
-std::string SubcommandHelpText(const Command& command, const CommandHelp& subcommand) {
-  std::string out = UsageLine(std::string(command.help.name) + " " + subcommand.name,
-                              subcommand.operands);
-  out += "\n" + Wrapped(subcommand.description, 0) + OptionsText(subcommand.options);
+std::string SubcommandHelpText(const Command& command, const Subcommand& subcommand) {
+  const CommandHelp& help = subcommand.help;
+  std::string out = UsageLine(std::string(command.help.name) + " " + help.name, help.operands);
+  out += "\n" + Wrapped(help.description, 0) + OptionsText(help.options);
   return out + "\n" + kExitStatus;
 }
 
@@ -396,9 +444,8 @@ std::string SubcommandsNeeded(const Command& command) {
   std::string out = std::string(command.help.name) + " needs: ";
   const std::size_t count = command.subcommands.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const CommandHelp& subcommand = command.subcommands[i];
     if (i > 0) out += i + 1 == count ? " or " : ", ";
-    out += subcommand.name;
+    out += command.subcommands[i].help.name;
   }
   return out;
 }

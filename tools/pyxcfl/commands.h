@@ -22,22 +22,31 @@ struct CommandHelp {
   std::span<const OptionHelp> options;
 };
 
+using Run = int (*)(const Options&, const Args&);
+
+struct Subcommand {
+  CommandHelp help;
+  Run run;  // gets the arguments after the subcommand's name
+};
+
 struct Command {
   CommandHelp help;
-  int (*run)(const Options&, const Args&);
-  std::span<const CommandHelp> subcommands;  // empty for a command without any
+  // The command's arguments, for a command without subcommands; for one with them, a command
+  // line whose options come before the subcommand, or null when it takes none there.
+  Run run;
+  std::span<const Subcommand> subcommands;  // empty for a command without any
 };
 
 // Every command in the order of the listings.
 std::span<const Command> Commands();
 
 const Command* FindCommand(const std::string& name);
-const CommandHelp* FindSubcommand(const Command& command, const std::string& name);
+const Subcommand* FindSubcommand(const Command& command, const std::string& name);
 
 // The tool's own help, a command's and a subcommand's, as --help prints them.
 std::string ToolHelp();
 std::string CommandHelpText(const Command& command);
-std::string SubcommandHelpText(const Command& command, const CommandHelp& subcommand);
+std::string SubcommandHelpText(const Command& command, const Subcommand& subcommand);
 
 // The short usage of the tool for a wrong command line.
 std::string ToolUsage();

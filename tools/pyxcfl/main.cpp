@@ -22,18 +22,19 @@ int WrongToolLine(const std::string& what) {
   return 2;
 }
 
-// A command's help, a subcommand's, or the command itself. A subcommand is the first
-// argument when it is no option (ini also takes its options before it); one the table does
-// not list is refused here, so that only listed subcommands run.
+// A command's help, a subcommand's, or the command or subcommand itself. The subcommand is
+// the first argument; a line that begins with an option goes to the command (ini takes its
+// options before the subcommand too).
 int Dispatch(const Command& command, const Options& options, const Args& args) {
   if (!args.empty() && IsHelp(args[0])) return PrintHelp(CommandHelpText(command));
   if (command.subcommands.empty()) return command.run(options, args);
   if (args.empty()) return Usage(SubcommandsNeeded(command));
-  if (args[0].rfind("-", 0) == 0) return command.run(options, args);
-  const CommandHelp* subcommand = FindSubcommand(command, args[0]);
+  if (args[0].rfind("-", 0) == 0 && command.run != nullptr) return command.run(options, args);
+  const Subcommand* subcommand = FindSubcommand(command, args[0]);
   if (subcommand == nullptr) return Usage(SubcommandsNeeded(command));
-  if (args.size() > 1 && IsHelp(args[1])) return PrintHelp(SubcommandHelpText(command, *subcommand));
-  return command.run(options, args);
+  const Args rest(args.begin() + 1, args.end());
+  if (!rest.empty() && IsHelp(rest[0])) return PrintHelp(SubcommandHelpText(command, *subcommand));
+  return subcommand->run(options, rest);
 }
 
 }  // namespace
