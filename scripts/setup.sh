@@ -7,6 +7,7 @@ set -euo pipefail
 # (crossbuild-essential-i386) that the package check needs, while the former coexists with them.
 packages=(
   cmake g++ g++-12-multilib make pkg-config iproute2 util-linux binutils python3 locales libxml2-utils
+  groff-base man-db mandoc
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libglib2.0-dev
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libssl-dev:i386 libglib2.0-dev:i386
 )

@@ -357,7 +357,7 @@ fi
 # tool run that makes, waits on or lists sets enters it through nsenter.
 expect ipc-key-usage 2 "*ipc key takes*" ipc key jobs --kind rwlock
 expect ipc-key-usage-kind 2 "*ipc key takes*" ipc key jobs --sort semaphore
-expect semaphore-usage 2 "*semaphore takes*" semaphore grab jobs
+expect semaphore-usage 2 "*semaphore needs: create, wait, release or destroy*" semaphore grab jobs
 expect semaphore-usage-count 2 "*semaphore takes*" semaphore release jobs --count many
 expect semaphore-usage-timeout 2 "*semaphore takes*" semaphore wait jobs --timeout 4294967295
 expect ipc-key-mutex 0 "name:      jobs

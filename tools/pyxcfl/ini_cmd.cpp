@@ -312,7 +312,24 @@ int Dispatch(const Request& request, const Bytes& value) {
   return List(request, request.verb == "keys");
 }
 
+// The subcommand goes back in front so that one parser reads every ini command line.
+int RunVerb(const char* verb, const Options& options, const Args& args) {
+  Args line{verb};
+  line.insert(line.end(), args.begin(), args.end());
+  return RunIni(options, line);
+}
+
 }  // namespace
+
+int RunIniGet(const Options& options, const Args& args) { return RunVerb("get", options, args); }
+int RunIniSet(const Options& options, const Args& args) { return RunVerb("set", options, args); }
+int RunIniDelete(const Options& options, const Args& args) {
+  return RunVerb("delete", options, args);
+}
+int RunIniSections(const Options& options, const Args& args) {
+  return RunVerb("sections", options, args);
+}
+int RunIniKeys(const Options& options, const Args& args) { return RunVerb("keys", options, args); }
 
 int RunIni(const Options& options, const Args& args) {
   Request request;

@@ -152,27 +152,20 @@ int ShowKey(const Kind& kind, const char* object) {
   return 0;
 }
 
-int RunKey(const Options& options, const Args& args) {
-  constexpr char kTakes[] = "ipc key takes NAME [--kind mutex|semaphore|sharedmem|event|filelock]";
-  if (args.size() != 2 && args.size() != 4) return Usage(kTakes);
-  const Kind* kind = KindNamed("semaphore");
-  if (args.size() == 4) {
-    kind = args[2] == "--kind" ? KindNamed(args[3]) : nullptr;
-    if (kind == nullptr || kind->objType == OS_OBJ_RWLOCK) return Usage(kTakes);
-  }
+int ShowName(const Options& options, const std::string& name, const Kind& kind) {
   int failed = AttachIpc(options);
   if (failed != 0) return failed;
-  OSSyncInfo* record = OSSyncInfoAlloc(args[1].c_str(), sizeof(OSSyncInfo), kind->objType);
+  OSSyncInfo* record = OSSyncInfoAlloc(name.c_str(), sizeof(OSSyncInfo), kind.objType);
   int result = 0;
   if (record == nullptr) {
-    result = Fail(SUPT_STATUS_INVALID_ARGUMENT, "no object name for '" + args[1] + "'");
+    result = Fail(SUPT_STATUS_INVALID_ARGUMENT, "no object name for '" + name + "'");
   } else {
-    std::printf("name:      %s\nkind:      %s\n", args[1].c_str(), kind->label);
-    if (IsLockFileKind(kind->objType)) {
+    std::printf("name:      %s\nkind:      %s\n", name.c_str(), kind.label);
+    if (IsLockFileKind(kind.objType)) {
       result = ShowLockFile(record->pName);
     } else {
       std::printf("object:    %s\n", record->pName);
-      result = ShowKey(*kind, record->pName);
+      result = ShowKey(kind, record->pName);
     }
     std::free(record);
   }
@@ -219,7 +212,21 @@ int ListRegistry() {
   return 0;
 }
 
-int RunList(const Options& options) {
+}  // namespace
+
+int RunIpcKey(const Options& options, const Args& args) {
+  constexpr char kTakes[] = "ipc key takes NAME [--kind mutex|semaphore|sharedmem|event|filelock]";
+  if (args.size() != 1 && args.size() != 3) return Usage(kTakes);
+  const Kind* kind = KindNamed("semaphore");
+  if (args.size() == 3) {
+    kind = args[1] == "--kind" ? KindNamed(args[2]) : nullptr;
+    if (kind == nullptr || kind->objType == OS_OBJ_RWLOCK) return Usage(kTakes);
+  }
+  return ShowName(options, args[0], *kind);
+}
+
+int RunIpcList(const Options& options, const Args& args) {
+  if (!args.empty()) return Usage("ipc list takes no arguments");
   int failed = AttachIpc(options);
   if (failed != 0) return failed;
   int result = ListRegistry();
@@ -227,7 +234,8 @@ int RunList(const Options& options) {
   return result;
 }
 
-int RunPaths(const Options& options) {
+int RunIpcPaths(const Options& options, const Args& args) {
+  if (!args.empty()) return Usage("ipc paths takes no arguments");
   int failed = AttachIpc(options);
   if (failed != 0) return failed;
   std::printf("IPC directory: %s\n", p_gIPCPathName);
@@ -237,8 +245,6 @@ int RunPaths(const Options& options) {
   return 0;
 }
 
-}  // namespace
-
 SUPT_STATUS ReadRegisteredKey(const char* objectName, u32* key) {
   u32 size = sizeof *key;
   SUPT_STATUS status = ReadINIFileValue_u32(IPC_KEY_NAME_SECTION, objectName, key, &size, nullptr,
@@ -246,14 +252,6 @@ SUPT_STATUS ReadRegisteredKey(const char* objectName, u32* key) {
   // The library reads a stored text that is no number as 0, which is no key.
   if (status == SUPT_STATUS_SUCCESS && *key == 0) return SUPT_STATUS_READ_FAILED;
   return status;
-}
-
-int RunIpc(const Options& options, const Args& args) {
-  constexpr char kNeeds[] = "ipc needs: paths, key NAME [--kind KIND] or list";
-  if (args.size() == 1 && args[0] == "paths") return RunPaths(options);
-  if (args.size() == 1 && args[0] == "list") return RunList(options);
-  if (!args.empty() && args[0] == "key") return RunKey(options, args);
-  return Usage(kNeeds);
 }
 
 }  // namespace pyxcfl_tool

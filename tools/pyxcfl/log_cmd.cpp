@@ -25,7 +25,6 @@ constexpr char kAppendTakes[] =
     "[--data HEX] DESCRIPTION";
 constexpr char kClearTakes[] = "log clear takes [--to text,xml] [--category N] [--source TEXT]";
 constexpr char kShowTakes[] = "log show takes [--text|--xml] [--last N]";
-constexpr char kLogTakes[] = "log needs: append, clear or show";
 
 constexpr u8 kFileLogs = SM_LOG_UNI_TXT | SM_LOG_XML;
 
@@ -273,9 +272,11 @@ SUPT_STATUS AppendWithXmlEscaped(const Event& event) {
   return xml != SUPT_STATUS_SUCCESS ? xml : others;
 }
 
+}  // namespace
+
 // ---- Commands -----------------------------------------------------------------------------
 
-int Append(const Options& options, const Args& args) {
+int RunLogAppend(const Options& options, const Args& args) {
   Event event;
   if (!ParseAppend(args, &event)) return Usage(kAppendTakes);
   if (!Loggable(event.source) || !Loggable(event.description)) {
@@ -297,7 +298,7 @@ int Append(const Options& options, const Args& args) {
   return status == SUPT_STATUS_SUCCESS ? 0 : Fail(status, "the event was not logged");
 }
 
-int Clear(const Options& options, const Args& args) {
+int RunLogClear(const Options& options, const Args& args) {
   u8 logs = kFileLogs;
   u32 category = 1;
   std::string source = UTF8defaultSource_en_US;
@@ -328,6 +329,8 @@ int Clear(const Options& options, const Args& args) {
   }
 }
 
+namespace {
+
 // The log's bytes, read under its shared lock so that no append is seen half done.
 int ReadLog(const std::string& path, std::string* bytes) {
   void* lock = SUPTMiscFileLockCreate(path.c_str());
@@ -341,7 +344,9 @@ int ReadLog(const std::string& path, std::string* bytes) {
   return in ? 0 : Fail(SUPT_STATUS_NOT_FOUND, "no log at " + path);
 }
 
-int Show(const Options& options, const Args& args) {
+}  // namespace
+
+int RunLogShow(const Options& options, const Args& args) {
   u8 log = SM_LOG_UNI_TXT;
   u32 last = 0;
   bool haveKind = false, haveLast = false;
@@ -369,17 +374,6 @@ int Show(const Options& options, const Args& args) {
   if (haveLast && records.size() > last) records.erase(records.begin(), records.end() - last);
   std::fputs(FormatTable(records).c_str(), stdout);
   return 0;
-}
-
-}  // namespace
-
-int RunLog(const Options& options, const Args& args) {
-  if (args.empty()) return Usage(kLogTakes);
-  const Args rest(args.begin() + 1, args.end());
-  if (args[0] == "append") return Append(options, rest);
-  if (args[0] == "clear") return Clear(options, rest);
-  if (args[0] == "show") return Show(options, rest);
-  return Usage(kLogTakes);
 }
 
 }  // namespace pyxcfl_tool

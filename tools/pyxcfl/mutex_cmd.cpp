@@ -34,21 +34,20 @@ int LockHoldUnlock(const std::string& name, u32 holdMs, u32 timeoutMs) {
 
 }  // namespace
 
-int RunMutex(const Options& options, const Args& args) {
-  if (args.size() < 2 || args[0] != "lock") {
-    return Usage("mutex needs: lock NAME [--hold MS] [--timeout MS]");
-  }
+int RunMutexLock(const Options& options, const Args& args) {
+  constexpr char kTakes[] = "mutex lock takes NAME [--hold MS] [--timeout MS]";
+  if (args.empty()) return Usage(kTakes);
   u32 holdMs = 0;
   u32 timeoutMs = kDefaultTimeoutMs;
-  for (std::size_t i = 2; i < args.size(); i += 2) {
+  for (std::size_t i = 1; i < args.size(); i += 2) {
     u32* target = args[i] == "--hold" ? &holdMs : args[i] == "--timeout" ? &timeoutMs : nullptr;
     if (target == nullptr || i + 1 == args.size() || !ParseMilliseconds(args[i + 1], target)) {
-      return Usage("mutex lock takes NAME [--hold MS] [--timeout MS]");
+      return Usage(kTakes);
     }
   }
   int failed = AttachIpc(options);
   if (failed != 0) return failed;
-  int result = LockHoldUnlock(args[1], holdMs, timeoutMs);
+  int result = LockHoldUnlock(args[0], holdMs, timeoutMs);
   DetachIpc();
   return result;
 }

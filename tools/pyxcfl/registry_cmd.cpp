@@ -7,13 +7,13 @@
 
 namespace pyxcfl_tool {
 
-int RunRegistry(const Options& options, const Args& args) {
-  if (args.size() < 2 || args[0] != "get") return Usage("registry needs: get KEY [--default TEXT]");
-  const std::string& key = args[1];
+int RunRegistryGet(const Options& options, const Args& args) {
+  if (args.empty()) return Usage("registry get takes KEY [--default TEXT]");
+  const std::string& key = args[0];
   const char* fallback = nullptr;
-  if (args.size() == 4 && args[2] == "--default") {
-    fallback = args[3].c_str();
-  } else if (args.size() != 2) {
+  if (args.size() == 3 && args[1] == "--default") {
+    fallback = args[2].c_str();
+  } else if (args.size() != 1) {
     return Usage("registry get takes KEY [--default TEXT]");
   }
   const char* registry = SelectRegistry(options);

@@ -90,31 +90,59 @@ int Destroy(const std::string& name) {
   return 0;
 }
 
-}  // namespace
+// NAME, then at most the one option the subcommand takes, with its value (null without it).
+bool ParseLine(const Args& args, const char* option, const std::string** value) {
+  *value = nullptr;
+  if (args.size() == 1) return true;
+  if (args.size() != 3 || option == nullptr || args[1] != option) return false;
+  *value = &args[2];
+  return true;
+}
 
-int RunSemaphore(const Options& options, const Args& args) {
-  if (args.size() != 2 && args.size() != 4) return Usage(kTakes);
-  const std::string& action = args[0];
-  const std::string& name = args[1];
-  const std::string option = args.size() == 4 ? args[2] : "";
-  s32 count = action == "create" ? 0 : 1;
-  u32 timeoutMs = kDefaultTimeoutMs;
-  if (action == "wait" && !option.empty()) {
-    if (option != "--timeout" || !ParseMilliseconds(args[3], &timeoutMs)) return Usage(kTakes);
-  } else if ((action == "create" || action == "release") && !option.empty()) {
-    if (option != "--count" || !ParseCount(args[3], &count)) return Usage(kTakes);
-  } else if (!option.empty() || (action != "wait" && action != "destroy" && action != "create" &&
-                                 action != "release")) {
-    return Usage(kTakes);
-  }
+// One action on a named semaphore, with the IPC paths attached around it.
+template <typename Action>
+int Attached(const Options& options, Action action) {
   int failed = AttachIpc(options);
   if (failed != 0) return failed;
-  int result = action == "create"    ? Create(name, count)
-               : action == "wait"    ? Wait(name, timeoutMs)
-               : action == "release" ? Release(name, count)
-                                     : Destroy(name);
+  int result = action();
   DetachIpc();
   return result;
+}
+
+}  // namespace
+
+int RunSemaphoreCreate(const Options& options, const Args& args) {
+  const std::string* value = nullptr;
+  s32 count = 0;
+  if (!ParseLine(args, "--count", &value) || (value != nullptr && !ParseCount(*value, &count))) {
+    return Usage(kTakes);
+  }
+  return Attached(options, [&] { return Create(args[0], count); });
+}
+
+int RunSemaphoreWait(const Options& options, const Args& args) {
+  const std::string* value = nullptr;
+  u32 timeoutMs = kDefaultTimeoutMs;
+  if (!ParseLine(args, "--timeout", &value) ||
+      (value != nullptr && !ParseMilliseconds(*value, &timeoutMs))) {
+    return Usage(kTakes);
+  }
+  return Attached(options, [&] { return Wait(args[0], timeoutMs); });
+}
+
+int RunSemaphoreRelease(const Options& options, const Args& args) {
+  const std::string* value = nullptr;
+  s32 count = 1;
+  if (!ParseLine(args, "--count", &value) || (value != nullptr && !ParseCount(*value, &count))) {
+    return Usage(kTakes);
+  }
+  return Attached(options, [&] { return Release(args[0], count); });
+}
+
+int RunSemaphoreDestroy(const Options& options, const Args& args) {
+  const std::string* value = nullptr;
+  if (!ParseLine(args, nullptr, &value)) return Usage(kTakes);
+  return Attached(options, [&] { return Destroy(args[0]); });
 }
 
 }  // namespace pyxcfl_tool

@@ -16,18 +16,32 @@ struct Options {
 using Args = std::vector<std::string>;
 
 // Each command returns the process's exit status.
+// A subcommand's gets the arguments after the subcommand's name.
 int RunAddr(const Options& options, const Args& args);
 int RunExpand(const Options& options, const Args& args);
 int RunFileLock(const Options& options, const Args& args);
+int RunIniGet(const Options& options, const Args& args);
+int RunIniSet(const Options& options, const Args& args);
+int RunIniDelete(const Options& options, const Args& args);
+int RunIniSections(const Options& options, const Args& args);
+int RunIniKeys(const Options& options, const Args& args);
+// The ini command line whose options come before its subcommand, as ini has always taken them.
 int RunIni(const Options& options, const Args& args);
-int RunIpc(const Options& options, const Args& args);
-int RunLog(const Options& options, const Args& args);
+int RunIpcPaths(const Options& options, const Args& args);
+int RunIpcKey(const Options& options, const Args& args);
+int RunIpcList(const Options& options, const Args& args);
+int RunLogAppend(const Options& options, const Args& args);
+int RunLogClear(const Options& options, const Args& args);
+int RunLogShow(const Options& options, const Args& args);
 int RunLogPath(const Options& options, const Args& args);
 int RunMd5Key(const Options& options, const Args& args);
-int RunMutex(const Options& options, const Args& args);
+int RunMutexLock(const Options& options, const Args& args);
 int RunPaths(const Options& options, const Args& args);
-int RunRegistry(const Options& options, const Args& args);
-int RunSemaphore(const Options& options, const Args& args);
+int RunRegistryGet(const Options& options, const Args& args);
+int RunSemaphoreCreate(const Options& options, const Args& args);
+int RunSemaphoreWait(const Options& options, const Args& args);
+int RunSemaphoreRelease(const Options& options, const Args& args);
+int RunSemaphoreDestroy(const Options& options, const Args& args);
 int RunSysLog(const Options& options, const Args& args);
 int RunSysType(const Options& options, const Args& args);
 int RunVersion(const Options& options, const Args& args);
