@@ -4,6 +4,7 @@
 // the entry and the closing tag follow it and end the file; a file without that tag is refused (257) and left as it was. The
 // log's lock is free after every call.
 #include <cstring>
+#include <algorithm>
 #include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -50,6 +51,17 @@ void CheckEntry(const std::string& now, size_t at) {
   FUZZ_CHECK(now.compare(at, 11, "</LogEntry>") == 0);
 }
 
+// Where the entry goes in a document without its closing tag, or npos when it is refused.
+size_t CutEntryAt(const std::string& old) {
+  const std::string start = kDeclaration + kBegin;
+  if (old.compare(0, start.size(), start) != 0) return std::string::npos;
+  const size_t lastEnd = old.rfind("</LogEntry>");
+  const size_t at =
+      lastEnd == std::string::npos || lastEnd < start.size() ? start.size() : lastEnd + 11;
+  const size_t compared = std::min<size_t>(old.size() - at, 10);
+  return old.compare(at, compared, "<LogEntry>", compared) == 0 ? at : std::string::npos;
+}
+
 void CheckAppend(const std::string& old, bool existed, s32 status, const std::string& now) {
   if (!existed || old.size() <= 37) {
     if (status != 0) return;
@@ -67,9 +79,15 @@ void CheckAppend(const std::string& old, bool existed, s32 status, const std::st
     }
   }
   if (tag == std::string::npos) {
-    // Refused: 257, unless the arguments or the entry failed first.
-    FUZZ_CHECK(status != 0 && now == old);
-    return;
+    // A document a killed writer cut (its start as the library writes it, whole entries, then
+    // the beginning of one) takes the entry where the cut one began; anything else is refused
+    // (257, unless the arguments or the entry failed first).
+    const size_t cut = CutEntryAt(old);
+    if (cut == std::string::npos || status != 0) {
+      FUZZ_CHECK(status != 0 && now == old);
+      return;
+    }
+    tag = cut;
   }
   if (status != 0) {
     FUZZ_CHECK(now == old);
