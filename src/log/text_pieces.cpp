@@ -63,7 +63,7 @@ class WorkUcs2Str {
 // stays.
 class RecordLines {
  public:
-  explicit RecordLines(UnitSink& sink) : sink_(sink) {}
+  explicit RecordLines(RecordSink& sink) : sink_(sink) {}
 
   RecordLines& Text(UnitText text) {
     return Then([&] { return sink_.Put(text.units, text.count); });
@@ -72,10 +72,12 @@ class RecordLines {
     return Then([&] { return PutShortUtf8(sink_, text); });
   }
   RecordLines& Space() {
-    return Then([&] { return PutRepeated(sink_, ' ', 1); });
+    static constexpr ustring kSpace[] = {' '};
+    return Then([&] { return sink_.Put(kSpace, 1); });
   }
   RecordLines& End() {
-    return Then([&] { return PutLineEnds(sink_, 1); });
+    static constexpr ustring kLineEnd[] = {'\r', '\n'};
+    return Then([&] { return sink_.Put(kLineEnd, 2); });
   }
   RecordLines& Unsigned(u32 value) {
     return Then([&] { return PutUnsigned(sink_, value); });
@@ -98,7 +100,7 @@ class RecordLines {
     return *this;
   }
 
-  UnitSink& sink_;
+  RecordSink& sink_;
   s32 status_ = SUPT_STATUS_SUCCESS;
 };
 
@@ -114,16 +116,7 @@ RecordSink::RecordSink(u32 capacityUnits) {
   SSUCS2StrAlloc(&record_, (capacityUnits + 1) * static_cast<u32>(sizeof(ustring)));
 }
 
-s32 RecordSink::Put(const ustring* units, u32 count) {
-  // The record was made big enough for what it is given; growth is the exception.
-  const u32 roomUnits = record_.allocSize / sizeof(ustring) - record_.strLen;
-  if (record_.pStr != nullptr && count < roomUnits) {
-    ustring* end = record_.pStr + record_.strLen;
-    std::memcpy(end, units, std::size_t{count} * sizeof(ustring));
-    end[count] = 0;
-    record_.strLen += count;
-    return SUPT_STATUS_SUCCESS;
-  }
+s32 RecordSink::PutGrowing(const ustring* units, u32 count) {
   return AppendUnits(&record_, units, count) ? SUPT_STATUS_SUCCESS : SUPT_STATUS_NO_MEMORY;
 }
 
@@ -199,7 +192,7 @@ UnitText TypeLabel(u16 eventType) {
   return {nullptr, 0};
 }
 
-s32 PutRecord(UnitSink& sink, const TextRecord& record) {
+s32 PutRecord(RecordSink& sink, const TextRecord& record) {
   RecordLines line(sink);
   line.Text(Label(uniEventID_en_US)).Space().Unsigned(record.eventID).End();
   line.Text(Label(uniSource_en_US)).Space().Text(record.source).End();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "pyxcfl/smlog.h"
 #include "pyxcfl/sstr.h"
@@ -43,12 +44,24 @@ class RecordSink final : public UnitSink {
   RecordSink(const RecordSink&) = delete;
   RecordSink& operator=(const RecordSink&) = delete;
 
-  s32 Put(const ustring* units, u32 count) override;
+  // The record was made big enough for what it is given: growth is the exception.
+  s32 Put(const ustring* units, u32 count) override {
+    if (record_.pStr == nullptr || count >= record_.allocSize / sizeof(ustring) - record_.strLen) {
+      return PutGrowing(units, count);
+    }
+    ustring* end = record_.pStr + record_.strLen;
+    std::memcpy(end, units, std::size_t{count} * sizeof(ustring));
+    end[count] = 0;
+    record_.strLen += count;
+    return SUPT_STATUS_SUCCESS;
+  }
   bool ok() const { return record_.pStr != nullptr; }
   const ustring* units() const { return record_.pStr; }
   u32 length() const { return record_.strLen; }
 
  private:
+  s32 PutGrowing(const ustring* units, u32 count);
+
   SSUCS2Str record_ = {nullptr, 0, 0};
 };
 
@@ -100,6 +113,6 @@ struct TextRecord {
 };
 
 // The record's lines in their order, up to the first failure.
-s32 PutRecord(UnitSink& sink, const TextRecord& record);
+s32 PutRecord(RecordSink& sink, const TextRecord& record);
 
 }  // namespace pyxcfl::log
