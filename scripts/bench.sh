@@ -8,7 +8,8 @@
 #   --filter     only the benchmarks (and figures) matching REGEX
 # Exits non-zero only when a build or a run fails; a missed target is reported, not an error.
 # Run as root for the system-log, semaphore, event and shared-memory figures: they need
-# namespaces of their own and skip otherwise.
+# namespaces of their own and skip otherwise; the event and shared-memory benchmarks run in a
+# second pass inside tests/sandbox/run-in-sandbox.sh, the only place they make System V objects.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -73,14 +74,48 @@ run() {
   }
 }
 
+# The benchmarks that make System V objects only inside the test sandbox.
+SANDBOXED='AutoResetEvent|ManualResetEvent|SharedMem'
+sandboxed_wanted() {
+  [ "$(id -u)" = 0 ] || return 1
+  printf '%s\n' BM_AutoResetEventSetWait_Library BM_AutoResetEventSetWait_Posix \
+    BM_ManualResetEventSetWaitReset_Library BM_SharedMemCreateFree_Library \
+    BM_SharedMemCreateFree_Posix | grep -Eq -- "$filter"
+}
+
+run_sandboxed() {
+  local arch=$1 args=()
+  [ -n "$min_time" ] && args+=(--benchmark_min_time="$min_time")
+  echo "bench: running $arch System V benchmarks in the sandbox"
+  "$ROOT/tests/sandbox/run-in-sandbox.sh" "$ROOT/build/bench-$arch/bench/pyxcfl_bench" \
+    --benchmark_filter="$SANDBOXED" --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_format=json "${args[@]}" \
+    > "$OUT/results-$arch-sandbox.json" 2> "$OUT/run-$arch-sandbox.log" || {
+    tail -n 30 "$OUT/run-$arch-sandbox.log" >&2
+    echo "bench: the $arch sandbox run failed (log: ${OUT#"$ROOT"/}/run-$arch-sandbox.log)" >&2
+    return 1
+  }
+}
+
 mkdir -p "$OUT"
+rm -f "$OUT"/results-*.json
 [ "$(id -u)" = 0 ] || echo "bench: not root: the system-log and System V figures will skip" >&2
 for arch in i386 x86_64; do build "$arch"; done
-for arch in i386 x86_64; do run "$arch"; done
+results=()
+for arch in i386 x86_64; do
+  run "$arch"
+  files=$OUT/results-$arch.json
+  if sandboxed_wanted; then
+    run_sandboxed "$arch"
+    files+=,$OUT/results-$arch-sandbox.json
+  fi
+  results+=("$arch=$files")
+done
 
 echo
 python3 "$ROOT/scripts/bench_report.py" "$ROOT/bench/figures.tsv" "$OUT" --filter "$filter" \
-  i386="$OUT/results-i386.json" x86_64="$OUT/results-x86_64.json"
+  "${results[@]}"
 if install_gnuplot; then
   if (cd "$OUT" && gnuplot ratios.gp); then
     echo "bench: chart in ${OUT#"$ROOT"/}/ratios.svg"

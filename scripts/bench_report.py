@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Pairs the medians of pyxcfl_bench runs by bench/figures.tsv and judges each figure.
 
-Usage: bench_report.py FIGURES OUTDIR [--filter REGEX] ARCH=RESULTS.json...
+Usage: bench_report.py FIGURES OUTDIR [--filter REGEX] ARCH=RESULTS.json[,MORE.json]...
+
+Several results files of one architecture are merged; a benchmark measured in a later file
+replaces what an earlier one said of it (a skip where it could not run, for one).
 
 Prints one table (figure, architecture, library, peer, ratio, target, met), writes it as
 OUTDIR/report.json and the chart's data and gnuplot script as OUTDIR/ratios.dat and
@@ -50,6 +53,17 @@ def read_medians(path):
         if entry.get("run_type") == "iteration" and name in medians:
             continue
         medians[name] = entry["real_time"] * TO_NS[entry.get("time_unit", "ns")]
+    return medians, errors
+
+
+def read_runs(paths):
+    medians, errors = {}, {}
+    for path in paths:
+        more_medians, more_errors = read_medians(path)
+        for name in more_medians:
+            errors.pop(name, None)
+        medians.update(more_medians)
+        errors.update({k: v for k, v in more_errors.items() if k not in medians})
     return medians, errors
 
 
@@ -191,7 +205,7 @@ def main(argv):
         figures = [f for f in figures
                    if pattern.search(f["library"]) or pattern.search(f["peer"])]
     runs = [spec.split("=", 1) for spec in args[2:]]
-    measured = {arch: read_medians(path) for arch, path in runs}
+    measured = {arch: read_runs(paths.split(",")) for arch, paths in runs}
     results = [judge(row, arch, *measured[arch]) for row in figures for arch, _ in runs]
     print_table(results)
     report = {"figures": results}
