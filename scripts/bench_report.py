@@ -182,7 +182,7 @@ set boxwidth {box:.3f}
 set xrange [-0.6:{len(figures) - 0.4}]
 set xtics rotate by -60 scale 0 nomirror
 set xtics ({", ".join(f'"{f}" {i}' for i, f in enumerate(figures))})
-set key top left
+set key outside right top vertical
 set bmargin 12
 plot {", ".join(plots)}
 """
