@@ -1,9 +1,12 @@
 // Uncontended file locks: SUPTMiscFileLock and SUPTMiscFileUnLock of one path against the same
 // work written by hand on a file in the same directory (open, whole-file description lock,
-// unlock, close). The library adds its local mutex and, after an exclusive lock, the two stats
-// that align the lock file's permissions.
+// unlock, close). The library adds its local mutex and, at an exclusive release, the look at
+// the guarded file's bits (stat of its path) and at the lock file's (fstat) that keep the two
+// alike. The _PosixWithBitsCheck benchmark is that least an exclusive release can do, written
+// by hand: what remains between it and the library is the library's own overhead.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -34,12 +37,22 @@ int SetWholeFileLock(int fd, short type) {
   return fcntl(fd, F_OFD_SETLKW, &lock);
 }
 
-void HandWrittenLockUnlock(benchmark::State& state, bool exclusive) {
+// The guarded file's read and write bits given to the lock file when they differ.
+void AlignBits(int fd, const char* guarded) {
+  struct stat guardedStat, lockStat;
+  mode_t want = stat(guarded, &guardedStat) == 0 ? guardedStat.st_mode & 0666 : 0644;
+  mode_t have = fstat(fd, &lockStat) == 0 ? lockStat.st_mode & 0666 : 0644;
+  if (have != want) fchmod(fd, want);
+}
+
+void HandWrittenLockUnlock(benchmark::State& state, bool exclusive, bool alignBits = false) {
   std::string path = Host().ipcDir() + "/.bench-by-hand";
   close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  const char* guarded = Host().guarded().c_str();
   for (auto _ : state) {
     int fd = open(path.c_str(), (exclusive ? O_WRONLY : O_RDONLY) | O_CREAT | O_CLOEXEC, 0600);
     benchmark::DoNotOptimize(SetWholeFileLock(fd, exclusive ? F_WRLCK : F_RDLCK));
+    if (alignBits) AlignBits(fd, guarded);
     benchmark::DoNotOptimize(SetWholeFileLock(fd, F_UNLCK));
     close(fd);
   }
@@ -60,5 +73,10 @@ BENCHMARK(BM_FileLockExclusive_Library);
 
 void BM_FileLockExclusive_Posix(benchmark::State& state) { HandWrittenLockUnlock(state, true); }
 BENCHMARK(BM_FileLockExclusive_Posix);
+
+void BM_FileLockExclusive_PosixWithBitsCheck(benchmark::State& state) {
+  HandWrittenLockUnlock(state, true, true);
+}
+BENCHMARK(BM_FileLockExclusive_PosixWithBitsCheck);
 
 }  // namespace
