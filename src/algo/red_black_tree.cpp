@@ -35,6 +35,8 @@ inline bool IsBlack(const Node* node) { return !IsRed(node); }
 
 inline Node* Find(Node* node, const void* key, RedBlackTreeCompareFn compare) {
   while (node != nullptr) {
+    __builtin_prefetch(node->pLeft);
+    __builtin_prefetch(node->pRight);
     s32 order = compare(key, node->pData);
     if (order == 0) return node;
     node = order < 0 ? node->pLeft : node->pRight;
@@ -181,6 +183,8 @@ s32 Insert(Node** root, void* data, const void* key, RedBlackTreeCompareFn compa
   Node** link = root;
   while (*link != nullptr) {
     parent = *link;
+    __builtin_prefetch(parent->pLeft);
+    __builtin_prefetch(parent->pRight);
     s32 order = compare(key, parent->pData);
     if (order == 0) return SUPT_STATUS_CREATE_FAILED;
     link = order < 0 ? &parent->pLeft : &parent->pRight;
