@@ -35,6 +35,8 @@ inline bool IsBlack(const Node* node) { return !IsRed(node); }
 
 inline Node* Find(Node* node, const void* key, RedBlackTreeCompareFn compare) {
   while (node != nullptr) {
+    // A descent through a large tree waits on memory, not on the comparison: both children
+    // are on their way while the caller's comparison runs.
     __builtin_prefetch(node->pLeft);
     __builtin_prefetch(node->pRight);
     s32 order = compare(key, node->pData);
@@ -183,6 +185,7 @@ s32 Insert(Node** root, void* data, const void* key, RedBlackTreeCompareFn compa
   Node** link = root;
   while (*link != nullptr) {
     parent = *link;
+    // As in Find: the next node is on its way while the comparison runs.
     __builtin_prefetch(parent->pLeft);
     __builtin_prefetch(parent->pRight);
     s32 order = compare(key, parent->pData);
