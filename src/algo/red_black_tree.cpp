@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "algo/rbtree_node_arena.h"
 #include "pyxcfl/rbtree.h"
 
 #if defined(__i386__)
@@ -32,20 +33,12 @@ using Node = RedBlackTreeNode;
 inline bool IsRed(const Node* node) { return node != nullptr && node->color == RBT_COLOR_RED; }
 inline bool IsBlack(const Node* node) { return !IsRed(node); }
 
-inline Node* AllocNode(Node* parent, void* data) {
-  // Plain malloc, every field set once: this is on the path of every insertion.
-  Node* node = static_cast<Node*>(std::malloc(sizeof(Node)));
-  if (node == nullptr) return nullptr;
-  node->pLeft = nullptr;
-  node->pRight = nullptr;
-  node->pParent = parent;
-  node->pData = data;
-  node->color = RBT_COLOR_RED;
-  return node;
-}
-
 inline Node* Find(Node* node, const void* key, RedBlackTreeCompareFn compare) {
   while (node != nullptr) {
+    // A descent through a large tree waits on memory, not on the comparison: both children
+    // are on their way while the caller's comparison runs.
+    __builtin_prefetch(node->pLeft);
+    __builtin_prefetch(node->pRight);
     s32 order = compare(key, node->pData);
     if (order == 0) return node;
     node = order < 0 ? node->pLeft : node->pRight;
@@ -192,11 +185,14 @@ s32 Insert(Node** root, void* data, const void* key, RedBlackTreeCompareFn compa
   Node** link = root;
   while (*link != nullptr) {
     parent = *link;
+    // As in Find: the next node is on its way while the comparison runs.
+    __builtin_prefetch(parent->pLeft);
+    __builtin_prefetch(parent->pRight);
     s32 order = compare(key, parent->pData);
     if (order == 0) return SUPT_STATUS_CREATE_FAILED;
     link = order < 0 ? &parent->pLeft : &parent->pRight;
   }
-  Node* node = AllocNode(parent, data);
+  Node* node = NodeAllocInTree(parent, data);
   if (node == nullptr) return SUPT_STATUS_NO_MEMORY;
   *link = node;
   InsertFixup(root, node);
@@ -218,7 +214,7 @@ s32 Delete(Node** root, const void* key, RedBlackTreeCompareFn compare) {
   Relink(root, parent, spliced, child);
   if (spliced != found) found->pData = spliced->pData;
   if (spliced->color == RBT_COLOR_BLACK) DeleteFixup(root, child, parent);
-  std::free(spliced);
+  NodeFree(spliced);
   return SUPT_STATUS_SUCCESS;
 }
 
@@ -259,7 +255,7 @@ void DeleteAll(Node** slot, const void* context, RedBlackTreeNotifyFn notify) {
   DeleteAll(&node->pRight, context, notify);
   DeleteAll(&node->pLeft, context, notify);
   if (notify != nullptr) notify(context, node->pData);
-  std::free(node);
+  NodeFree(node);
   *slot = nullptr;
 }
 
@@ -334,10 +330,10 @@ PYXCFL_API void RedBlackTreeDelete(RedBlackTreeNode** ppRoot, const void* pConte
 }
 
 PYXCFL_API RedBlackTreeNode* SMRedBlackTreeNodeAlloc(RedBlackTreeNode* pParent, void* pData) {
-  return pyxcfl::AllocNode(pParent, pData);
+  return pyxcfl::NodeAllocLoose(pParent, pData);
 }
 
-PYXCFL_API void SMRedBlackTreeNodeFree(RedBlackTreeNode* pNode) { std::free(pNode); }
+PYXCFL_API void SMRedBlackTreeNodeFree(RedBlackTreeNode* pNode) { pyxcfl::NodeFree(pNode); }
 
 PYXCFL_API RedBlackTreeNode* SMRedBlackTreeNodeFind(RedBlackTreeNode* pRoot, const void* pKey,
                                                     RedBlackTreeCompareFn pfnCompare) {

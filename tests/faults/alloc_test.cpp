@@ -919,27 +919,27 @@ TEST(AllocationFailure, LocksTreeAndCopies) {
          EXPECT_EQ(OSMutexUnLock(again), SUPT_STATUS_SUCCESS);
          OSMutexDestroy(again);
        }},
-      {"RedBlackTreeDataInsert",
+      {"RedBlackTreeDataInsert into an empty tree and past its first nodes",
        [](FaultRun& run) {
-         static int values[] = {5, 3, 8, 1, 4};
+         // The first insertion makes the tree's node memory and the ninth its first block.
+         static int values[] = {5, 3, 8, 1, 4, 9, 2, 7, 6, 10};
          RedBlackTreeNode* root;
          RedBlackTreeAttach(&root);
-         for (int i = 0; i < 4; ++i) {
-           ASSERT_EQ(RedBlackTreeDataInsert(&root, &values[i], &values[i], CompareInts),
-                     SUPT_STATUS_SUCCESS);
+         int inserted = 0;
+         for (int& value : values) {
+           s32 status =
+               run.Armed([&] { return RedBlackTreeDataInsert(&root, &value, &value, CompareInts); });
+           if (status != SUPT_STATUS_SUCCESS) {
+             EXPECT_EQ(status, SUPT_STATUS_NO_MEMORY);
+             EXPECT_EQ(SMRedBlackTreeNodeFind(root, &value, CompareInts), nullptr);
+             break;
+           }
+           ++inserted;
          }
-         s32 status = run.Armed(
-             [&] { return RedBlackTreeDataInsert(&root, &values[4], &values[4], CompareInts); });
-         RedBlackTreeNode* found = SMRedBlackTreeNodeFind(root, &values[4], CompareInts);
-         if (status == SUPT_STATUS_SUCCESS) {
-           EXPECT_NE(found, nullptr);
-         } else {
-           EXPECT_EQ(status, SUPT_STATUS_NO_MEMORY);
-           EXPECT_EQ(found, nullptr);
-         }
-         for (int i = 0; i < 4; ++i) {
+         for (int i = 0; i < inserted; ++i) {
            EXPECT_NE(SMRedBlackTreeNodeFind(root, &values[i], CompareInts), nullptr);
          }
+         EXPECT_EQ(RedBlackTreeIsEmpty(root), inserted == 0 ? 1u : 0u);
          RedBlackTreeDelete(&root, nullptr, Forget);
          RedBlackTreeDetach(&root);
        }},

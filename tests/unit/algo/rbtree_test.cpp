@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
+#include <cstddef>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics (GCC ships no header for them).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -452,6 +460,171 @@ TEST_F(RedBlackTreeTest, BuildingBlocks) {
   SMRedBlackTreeNodeFree(black);
   RedBlackTreeDeleteFixup(&root_, nullptr, root_);
   EXPECT_EQ(CheckTree(root_, {9, 10}), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Steers a guided walk (type 4) towards the key given as context, as a comparison does.
+s32 SteerTo(const void* context, void* data) { return CompareInt(context, data); }
+
+// Stops an unguided walk (types 0, 1, 2) at the key given as context; anything else goes on.
+s32 StopAt(const void* context, void* data) {
+  return *static_cast<const int*>(context) == static_cast<Record*>(data)->key ? 0 : 1;
+}
+
+// Every lookup the tree offers must give the model's data for the key.
+void ExpectFindsAsTheModel(RedBlackTreeNode* root, const std::map<int, Record*>& model, int key) {
+  auto it = model.find(key);
+  Record* expected = it == model.end() ? nullptr : it->second;
+  EXPECT_EQ(RedBlackTreeDataWalk(root, &key, CompareInt, RBT_WALK_SEARCH), expected) << key;
+  EXPECT_EQ(RedBlackTreeDataWalk(root, &key, SteerTo, RBT_WALK_GUIDED), expected) << key;
+  EXPECT_EQ(RedBlackTreeDataWalk(root, &key, StopAt, RBT_WALK_IN_ORDER), expected) << key;
+  EXPECT_EQ(RedBlackTreeDataWalk(root, &key, StopAt, RBT_WALK_REVERSE_ORDER), expected) << key;
+  RedBlackTreeNode* node = SMRedBlackTreeNodeFind(root, &key, CompareInt);
+  EXPECT_EQ(node == nullptr ? nullptr : node->pData, expected) << key;
+  bool atRoot = root != nullptr && KeyOf(root) == key;
+  EXPECT_EQ(RedBlackTreeDataWalk(root, &key, StopAt, RBT_WALK_NODE_ONLY),
+            atRoot ? root->pData : nullptr)
+      << key;
+}
+
+void CollectData(const RedBlackTreeNode* node, std::vector<void*>* out) {
+  if (node == nullptr) return;
+  CollectData(node->pLeft, out);
+  out->push_back(node->pData);
+  CollectData(node->pRight, out);
+}
+
+TEST(RedBlackTreeModel, AgreesWithStdMapUnderEveryOperation) {
+  constexpr int kKeys = 300;
+  std::vector<Record> first(kKeys), second(kKeys);  // two records per key, for replacements
+  for (int i = 0; i < kKeys; ++i) first[i] = second[i] = Record{i, 0};
+  std::map<int, Record*> model;
+  RedBlackTreeNode* root = nullptr;
+  std::mt19937 rng(0x7eed5u);
+  std::uniform_int_distribution<int> pickKey(0, kKeys - 1);
+
+  for (int step = 0; step < 20000; ++step) {
+    int key = pickKey(rng);
+    bool present = model.count(key) != 0;
+    bool growing = (step / 2500) % 2 == 0;  // runs the tree full and empty again, several times
+    unsigned op = rng() % 20;
+    if (op < (growing ? 10u : 4u)) {
+      Record* record = rng() % 2 ? &first[key] : &second[key];
+      s32 status = RedBlackTreeDataInsert(&root, record, &record->key, CompareInt);
+      ASSERT_EQ(status, present ? SUPT_STATUS_CREATE_FAILED : SUPT_STATUS_SUCCESS) << step;
+      model.emplace(key, record);
+    } else if (op < 16) {
+      ASSERT_EQ(RedBlackTreeDataDelete(&root, &key, CompareInt),
+                present ? SUPT_STATUS_SUCCESS : SUPT_STATUS_NOT_FOUND)
+          << step;
+      model.erase(key);
+    } else if (op < 18) {
+      Record* fresh = present && model[key] == &first[key] ? &second[key] : &first[key];
+      void* old = RedBlackTreeDataReplace(&root, fresh, &key, CompareInt);
+      ASSERT_EQ(old, present ? model[key] : nullptr) << step;
+      if (present) model[key] = fresh;
+    } else {
+      ExpectFindsAsTheModel(root, model, key);
+      continue;
+    }
+    std::set<int> keys;
+    std::vector<void*> expected;
+    for (const auto& [k, record] : model) {
+      keys.insert(k);
+      expected.push_back(record);
+    }
+    ASSERT_EQ(CheckTree(root, keys), "") << "after step " << step;
+    std::vector<void*> held;
+    CollectData(root, &held);
+    ASSERT_EQ(held, expected) << "after step " << step;
+    ASSERT_EQ(RedBlackTreeIsEmpty(root), model.empty() ? 1u : 0u);
+  }
+  for (int key = 0; key < kKeys; ++key) ExpectFindsAsTheModel(root, model, key);
+  RedBlackTreeDelete(&root, nullptr, nullptr);
+  EXPECT_EQ(root, nullptr);
+}
+
+// Bytes the heap has handed out and not taken back, blocks of their own (mmap) included.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+void* AsData(int key) { return reinterpret_cast<void*>(static_cast<uintptr_t>(key)); }
+
+s32 CompareAsData(const void* key, void* data) {
+  auto a = reinterpret_cast<uintptr_t>(key), b = reinterpret_cast<uintptr_t>(data);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Deleting a large tree must give back all of its node memory, whichever way it empties.
+TEST(RedBlackTreeMemory, ReleasedWhenTheTreeEmptiesAndWhenItIsDeleted) {
+  constexpr int kCount = 200000;  // enough for blocks of every size, the largest included
+  std::vector<int> keys(kCount);
+  std::iota(keys.begin(), keys.end(), 1);
+  std::mt19937 rng(99);
+  std::shuffle(keys.begin(), keys.end(), rng);
+  std::vector<int> deleteOrder = keys;
+  std::shuffle(deleteOrder.begin(), deleteOrder.end(), rng);
+
+  const std::size_t before = HeapInUse();
+  for (bool oneByOne : {true, false}) {
+    RedBlackTreeNode* root = nullptr;
+    for (int key : keys) {
+      ASSERT_EQ(RedBlackTreeDataInsert(&root, AsData(key), AsData(key), CompareAsData),
+                SUPT_STATUS_SUCCESS);
+    }
+    ASSERT_GE(HeapInUse(), before + kCount * sizeof(RedBlackTreeNode));
+    if (oneByOne) {
+      for (int key : deleteOrder) {
+        ASSERT_EQ(RedBlackTreeDataDelete(&root, AsData(key), CompareAsData), SUPT_STATUS_SUCCESS);
+      }
+    } else {
+      RedBlackTreeDelete(&root, nullptr, nullptr);
+    }
+    ASSERT_EQ(root, nullptr);
+    EXPECT_LE(HeapInUse(), before + 4096) << (oneByOne ? "deleted one by one" : "deleted whole");
+  }
+}
+
+// Nodes made by hand and nodes made by insertions share one tree; each kind is freed its way.
+TEST(RedBlackTreeMemory, HandMadeAndInsertedNodesMix) {
+  const std::size_t before = HeapInUse();
+  RedBlackTreeNode* root = SMRedBlackTreeNodeAlloc(nullptr, AsData(50));
+  ASSERT_NE(root, nullptr);
+  RedBlackTreeInsertFixup(&root, root);
+  for (int key = 1; key < 100; key += 2) {
+    ASSERT_EQ(RedBlackTreeDataInsert(&root, AsData(key), AsData(key), CompareAsData),
+              SUPT_STATUS_SUCCESS);
+  }
+  // A hand-made leaf under a node that an insertion made.
+  RedBlackTreeNode* parent = SMRedBlackTreeNodeFind(root, AsData(99), CompareAsData);
+  ASSERT_NE(parent, nullptr);
+  ASSERT_EQ(parent->pRight, nullptr);
+  parent->pRight = SMRedBlackTreeNodeAlloc(parent, AsData(100));
+  ASSERT_NE(parent->pRight, nullptr);
+  RedBlackTreeInsertFixup(&root, parent->pRight);
+  for (int key = 2; key < 100; key += 2) {
+    if (key == 50) continue;  // the hand-made root
+    ASSERT_EQ(RedBlackTreeDataInsert(&root, AsData(key), AsData(key), CompareAsData),
+              SUPT_STATUS_SUCCESS);
+  }
+  for (int key = 1; key <= 100; ++key) {
+    ASSERT_NE(SMRedBlackTreeNodeFind(root, AsData(key), CompareAsData), nullptr) << key;
+  }
+  for (int key = 100; key > 60; --key) {
+    ASSERT_EQ(RedBlackTreeDataDelete(&root, AsData(key), CompareAsData), SUPT_STATUS_SUCCESS);
+  }
+  RedBlackTreeDelete(&root, nullptr, nullptr);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_LE(HeapInUse(), before + 4096);
 }
 
 }  // namespace
