@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <cstddef>
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator statistics (GCC ships no header for them).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PYXCFL_SANITIZER_HEAP 1
+// The sanitizer's allocator statistics (GCC ships no header for them); its heap is not
+// malloc's, so mallinfo2 sees none of it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -549,7 +551,7 @@ TEST(RedBlackTreeModel, AgreesWithStdMapUnderEveryOperation) {
 
 // Bytes the heap has handed out and not taken back, blocks of their own (mmap) included.
 std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PYXCFL_SANITIZER_HEAP)
   return __sanitizer_get_current_allocated_bytes();
 #else
   struct mallinfo2 info = mallinfo2();
