@@ -34,7 +34,12 @@ UniqueFile OpenForRewrite(const char* path, struct stat* st) {
     return nullptr;
   }
   UniqueFile stream(::fdopen(fd.get(), "r"));
-  if (stream) fd.release();
+  if (!stream) return nullptr;
+  fd.release();
+  // A stream made from a descriptor does not know its offset, and the C runtime then asks the
+  // kernel for it at every ftell, which a rewrite makes for each line. One seek to where the
+  // descriptor stands lets the stream keep count itself.
+  if (std::fseek(stream.get(), 0, SEEK_SET) != 0) return nullptr;
   return stream;
 }
 
