@@ -119,34 +119,34 @@ bool AddConversion(FuzzedDataProvider& in, std::string& format, std::string& the
     return false;
   }
   int precision = -1;
-  std::string spec = "%";
-  if (alt) spec += '#';
-  if (left) spec += '-';
-  if (plus) spec += '+';
-  if (space) spec += ' ';
-  if (zero) spec += '0';
+  std::string conversion = "%";
+  if (alt) conversion += '#';
+  if (left) conversion += '-';
+  if (plus) conversion += '+';
+  if (space) conversion += ' ';
+  if (zero) conversion += '0';
   if (widthKind == 1) {
-    spec += std::to_string(in.ConsumeIntegralInRange<int>(1, 400));
+    conversion += std::to_string(in.ConsumeIntegralInRange<int>(1, 400));
   } else if (widthKind == 2) {
-    spec += '*';
+    conversion += '*';
     args.ints[args.nextInt] = args.theirInts[args.nextInt] = in.ConsumeIntegralInRange<int>(-400, 400);
     ++args.nextInt;
   }
   if (precKind == 1) {
     precision = in.ConsumeIntegralInRange<int>(0, isFloat ? 60 : 400);
-    spec += "." + std::to_string(precision);
+    conversion += "." + std::to_string(precision);
   } else if (precKind == 2) {
-    spec += ".*";
+    conversion += ".*";
     const int value = in.ConsumeIntegralInRange<int>(-5, isFloat ? 60 : 400);
     args.ints[args.nextInt] = args.theirInts[args.nextInt] = value;
     ++args.nextInt;
     precision = value < 0 ? -1 : value;
   } else if (precKind == 3) {
-    spec += '.';
+    conversion += '.';
     precision = 0;
   }
-  if (isShort) spec += 'h';
-  spec += conv;
+  if (isShort) conversion += 'h';
+  conversion += conv;
 
   if (isFloat) {
     args.doubles[args.nextDouble++] = PickDouble(in);
@@ -171,9 +171,9 @@ bool AddConversion(FuzzedDataProvider& in, std::string& format, std::string& the
     args.ints[args.nextInt] = args.theirInts[args.nextInt] = value;
     ++args.nextInt;
   }
-  format += spec;
-  if (conv == 'S') spec.back() = 's';
-  theirFormat += spec;
+  format += conversion;
+  if (conv == 'S') conversion.back() = 's';
+  theirFormat += conversion;
   return true;
 }
 

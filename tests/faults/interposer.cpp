@@ -421,24 +421,29 @@ ssize_t pwritev(int fd, const iovec* iov, int count, off_t offset) {
   return next(fd, iov, count, offset);
 }
 
+using StreamWrite = size_t (*)(const void*, size_t, size_t, FILE*);
+
+// Both stream writes fail alike: half the items written or none, the stream's error flag set.
+static size_t FailedStreamWrite(StreamWrite next, const void* data, size_t size, size_t count,
+                                FILE* stream) {
+  size_t done = pf::FirstShortWrite() ? next(data, size, count / 2, stream) : 0;
+  pf::MarkError(stream);
+  errno = ENOSPC;
+  return done;
+}
+
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
-  static auto next = Next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  static auto next = Next<StreamWrite>("fwrite");
   if (ShouldFail(Kind::kWrite, RETURN_ADDRESS())) {
-    size_t done = pf::FirstShortWrite() ? next(data, size, count / 2, stream) : 0;
-    pf::MarkError(stream);
-    errno = ENOSPC;
-    return done;
+    return FailedStreamWrite(next, data, size, count, stream);
   }
   return next(data, size, count, stream);
 }
 
 size_t fwrite_unlocked(const void* data, size_t size, size_t count, FILE* stream) {
-  static auto next = Next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite_unlocked");
+  static auto next = Next<StreamWrite>("fwrite_unlocked");
   if (ShouldFail(Kind::kWrite, RETURN_ADDRESS())) {
-    size_t done = pf::FirstShortWrite() ? next(data, size, count / 2, stream) : 0;
-    pf::MarkError(stream);
-    errno = ENOSPC;
-    return done;
+    return FailedStreamWrite(next, data, size, count, stream);
   }
   return next(data, size, count, stream);
 }
