@@ -204,7 +204,7 @@ def main(argv):
     if pattern is not None:
         figures = [f for f in figures
                    if pattern.search(f["library"]) or pattern.search(f["peer"])]
-    runs = [spec.split("=", 1) for spec in args[2:]]
+    runs = [argument.split("=", 1) for argument in args[2:]]
     measured = {arch: read_runs(paths.split(",")) for arch, paths in runs}
     results = [judge(row, arch, *measured[arch]) for row in figures for arch, _ in runs]
     print_table(results)
